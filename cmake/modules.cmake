@@ -1,0 +1,27 @@
+# How a folder becomes a library: every .cpp in it except tests (*_test.cpp) and
+# program entry points (main.cpp, *_main.cpp); each test file is its own test program.
+function(velmoran_library name)
+  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "(_test|/main|_main)\\.cpp$")
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${L_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${L_DEPS})
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(t ${tests})
+    get_filename_component(tn ${t} NAME_WE)
+    set(target ${name}_${tn})
+    add_executable(${target} ${t})
+    target_link_libraries(${target} PRIVATE ${name} GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${target} PRIVATE
+      VELMORAN_BUILD_DIR="${PROJECT_BINARY_DIR}" VELMORAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30
+      PROPERTIES ENVIRONMENT "VELMORAN_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  endforeach()
+endfunction()

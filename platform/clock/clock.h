@@ -1,0 +1,49 @@
+// The one clock: local wall-clock time with hundredths, the date, and waits that
+// sleep in poll(). Tests install a fake clock that moves only when told or waited on.
+#pragma once
+
+#include <cstdint>
+
+namespace pc_clock {
+
+struct TimeOfDay {
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+struct Date {
+  int year = 1980, month = 1, day = 1; // full year, 1-12, 1-31
+};
+
+class Clock {
+public:
+  virtual ~Clock() = default;
+  virtual TimeOfDay time_of_day() = 0;
+  virtual Date today() = 0;
+  // Sleeps up to ms milliseconds or until one of the descriptors is readable (or hung up).
+  // Gives the index in fds of the first ready descriptor, or -1 when the time ran out.
+  virtual int wait(int ms, const int *fds, int nfds) = 0;
+};
+
+Clock &clock();           // the clock in use: the real one unless a test set another
+void set_clock(Clock *c); // nullptr puts the real clock back
+
+// A clock for tests: starts at the given date and time and moves forward only through
+// advance() or wait() (a wait on it returns at once, the time moved by ms, with no
+// descriptor ready unless fds_ready is set).
+class FakeClock : public Clock {
+public:
+  FakeClock(Date d = {1994, 6, 15}, TimeOfDay t = {12, 0, 0, 0});
+  TimeOfDay time_of_day() override;
+  Date today() override;
+  int wait(int ms, const int *fds, int nfds) override;
+  void advance(std::int64_t ms); // crosses midnight into the next day
+  void set(Date d, TimeOfDay t);
+  std::int64_t waited_ms = 0; // total time spent in wait()
+  int wait_calls = 0;
+  bool fds_ready = false; // when set, wait() reports descriptor 0 ready without moving time
+
+private:
+  Date date_;
+  std::int64_t ms_of_day_;
+};
+
+} // namespace pc_clock
