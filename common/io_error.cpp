@@ -1,0 +1,38 @@
+// The run-time I/O error path: a text-file failure outside the file layer ends the
+// program through one call that each program routes its own way.
+#include "common/io_error.h"
+
+#include "common/dos_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace io_error {
+
+namespace {
+
+Handler handler = default_handler;
+
+} // namespace
+
+void set_handler(Handler h) {
+  handler = h ? h : default_handler;
+}
+
+void raise(int dos_error, std::string_view file_name) {
+  handler(dos_error, file_name);
+  std::exit(dos_error > 0 && dos_error < 256 ? dos_error : 99); // a handler that returned
+}
+
+void default_handler(int dos_error, std::string_view file_name) {
+  char digits[12];
+  std::string line = "I/O error " + std::to_string(dos_error) + " (" +
+                     std::string(dos_file::reason_text(dos_error, digits)) + ") on " +
+                     std::string(file_name);
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::exit(dos_error > 0 && dos_error < 256 ? dos_error : 1);
+}
+
+} // namespace io_error

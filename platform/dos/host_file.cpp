@@ -1,0 +1,181 @@
+// The host's file services behind the DOS file layer: open, create, read, write,
+// seek, close, delete, rename and existence tests on host paths from dos_names.
+#include "platform/dos/host_file.h"
+
+#include "platform/dos/dos_errors.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host_file {
+
+namespace {
+
+int error = 0;
+
+bool succeed() {
+  error = 0;
+  return true;
+}
+
+bool fail_with(int dos_error) {
+  error = dos_error;
+  return false;
+}
+
+std::string parent_of(const std::string &host) {
+  auto slash = host.find_last_of('/');
+  if (slash == std::string::npos)
+    return ".";
+  if (slash == 0)
+    return "/";
+  return host.substr(0, slash);
+}
+
+// A missing name whose directory is missing too is "path not found", as DOS says.
+bool fail_from_errno(const std::string &host) {
+  int e = errno;
+  int dos = dos_errors::from_errno(e);
+  if (e == ENOENT && !is_directory(parent_of(host)))
+    dos = dos_errors::path_not_found;
+  return fail_with(dos);
+}
+
+} // namespace
+
+int last_error() {
+  return error;
+}
+
+int open(const std::string &host, int mode) {
+  static constexpr int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+  if (mode < 0 || mode > 2)
+    return fail_with(dos_errors::invalid_parameter), -1;
+  int fd;
+  do
+    fd = ::open(host.c_str(), flags[mode] | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return fail_from_errno(host), -1;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) { // DOS opens no directories
+    ::close(fd);
+    return fail_with(dos_errors::access_denied), -1;
+  }
+  succeed();
+  return fd;
+}
+
+int create(const std::string &host) {
+  int fd;
+  do
+    fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return fail_from_errno(host), -1;
+  succeed();
+  return fd;
+}
+
+int open_printer(const std::string &host) {
+  int fd;
+  do
+    fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return fail_from_errno(host), -1;
+  succeed();
+  return fd;
+}
+
+long read(int fd, void *buffer, std::size_t count) {
+  ssize_t n;
+  do
+    n = ::read(fd, buffer, count);
+  while (n < 0 && errno == EINTR);
+  if (n < 0)
+    return fail_with(dos_errors::from_last_errno()), -1;
+  succeed();
+  return long(n);
+}
+
+long write(int fd, const void *buffer, std::size_t count) {
+  // A short write that the kernel would continue is completed; a full disk
+  // gives the bytes that fit.
+  const char *p = static_cast<const char *>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(fd, p + done, count - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      if (done > 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+        break;
+      return fail_with(dos_errors::from_last_errno()), -1;
+    }
+    if (n == 0)
+      break;
+    done += std::size_t(n);
+  }
+  succeed();
+  return long(done);
+}
+
+std::int64_t seek(int fd, std::int64_t offset, int method) {
+  static constexpr int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (method < 0 || method > 2)
+    return fail_with(dos_errors::invalid_function), -1;
+  off_t pos = ::lseek(fd, off_t(offset), whence[method]);
+  if (pos < 0)
+    return fail_with(dos_errors::from_last_errno()), -1;
+  succeed();
+  return std::int64_t(pos);
+}
+
+bool close(int fd) {
+  if (::close(fd) != 0 && errno != EINTR)
+    return fail_with(dos_errors::from_last_errno());
+  return succeed();
+}
+
+bool remove(const std::string &host) {
+  if (is_directory(host))
+    return fail_with(dos_errors::access_denied);
+  if (::unlink(host.c_str()) != 0)
+    return fail_from_errno(host);
+  return succeed();
+}
+
+bool rename(const std::string &from, const std::string &to) {
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    return fail_from_errno(from);
+  return succeed();
+}
+
+bool is_file(const std::string &host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool is_directory(const std::string &host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string current_dir() {
+  char buf[PATH_MAX];
+  if (!::getcwd(buf, sizeof buf))
+    return {};
+  return buf;
+}
+
+std::string environment(const char *name) {
+  const char *v = std::getenv(name);
+  return v ? v : "";
+}
+
+} // namespace host_file
