@@ -1,0 +1,163 @@
+// Tests of the ANSI console: colours in PC order, cursor commands, erasing, wrap and
+// scroll, control codes, and input split at every byte.
+#include "platform/screen/ansi_console.h"
+#include "platform/screen/screen_model.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void fresh() {
+  screen_model::reset(0x07);
+  ansi_console::reset();
+}
+
+struct Pos {
+  int col, row; // 1-based, as the sequences count
+};
+Pos cursor() {
+  return {screen_model::cursor_column() + 1, screen_model::cursor_row() + 1};
+}
+
+TEST(AnsiConsole, ColoursFollowPcOrderWithBoldAsIntensityAndBlinkAsBit7) {
+  struct Case {
+    const char *seq;
+    int attr;
+  } cases[] = {
+      {"\x1b[31m", 0x04},         {"\x1b[34m", 0x01},        {"\x1b[36m", 0x03},
+      {"\x1b[33m", 0x06},         {"\x1b[1;31m", 0x0C},      {"\x1b[32;1m", 0x0A},
+      {"\x1b[1;33;44m", 0x1E},    {"\x1b[5;37;41m", 0xC7},   {"\x1b[7m", 0x70},
+      {"\x1b[1;7m", 0x78},        {"\x1b[8;32m", 0x00},      {"\x1b[1;31m\x1b[0m", 0x07},
+      {"\x1b[1;31m\x1b[m", 0x07}, {"\x1b[1;31;0;32m", 0x02}, {"\x1b[44m\x1b[49m", 0x07},
+  };
+  for (const auto &c : cases) {
+    fresh();
+    ansi_console::write(c.seq);
+    EXPECT_EQ(ansi_console::attribute(), c.attr) << c.seq + 1;
+    ansi_console::write("x");
+    EXPECT_EQ(screen_model::cell(0, 0).attr, c.attr) << c.seq + 1;
+  }
+}
+
+TEST(AnsiConsole, CursorCommandsMoveAndStopAtTheEdges) {
+  struct Case {
+    const char *seq;
+    Pos want;
+  } cases[] = {
+      {"\x1b[10;20H", {20, 10}},
+      {"\x1b[5;7f", {7, 5}},
+      {"\x1b[H", {1, 1}},
+      {"\x1b[;5H", {5, 1}},
+      {"\x1b[30;99H", {80, 25}},
+      {"\x1b[0;0H", {1, 1}},
+      {"\x1b[10;10H\x1b[3A", {10, 7}},
+      {"\x1b[10;10H\x1b[A", {10, 9}},
+      {"\x1b[10;10H\x1b[20A", {10, 1}},
+      {"\x1b[10;10H\x1b[4B", {10, 14}},
+      {"\x1b[10;10H\x1b[40B", {10, 25}},
+      {"\x1b[10;10H\x1b[5C", {15, 10}},
+      {"\x1b[10;10H\x1b[99C", {80, 10}},
+      {"\x1b[10;10H\x1b[3D", {7, 10}},
+      {"\x1b[10;10H\x1b[99D", {1, 10}},
+      {"\x1b[3;4H\x1b[s\x1b[20;30H\x1b[u", {4, 3}},
+  };
+  for (const auto &c : cases) {
+    fresh();
+    ansi_console::write(c.seq);
+    EXPECT_EQ(cursor().col, c.want.col) << c.seq + 1;
+    EXPECT_EQ(cursor().row, c.want.row) << c.seq + 1;
+  }
+}
+
+TEST(AnsiConsole, ClearScreenUsesTheAttributeAndHomes) {
+  fresh();
+  ansi_console::write("hello\x1b[12;40Hx\x1b[44m\x1b[2J");
+  EXPECT_EQ(cursor().col, 1);
+  EXPECT_EQ(cursor().row, 1);
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c) {
+      ASSERT_EQ(screen_model::cell(c, r).ch, ' ');
+      ASSERT_EQ(screen_model::cell(c, r).attr, 0x17);
+    }
+}
+
+TEST(AnsiConsole, EraseLineClearsFromTheCursorOnly) {
+  fresh();
+  ansi_console::write("abcdefgh\r\nsecond\x1b[1;4H\x1b[K");
+  EXPECT_EQ(screen_model::row_text(0).substr(0, 8), "abc     ");
+  EXPECT_EQ(screen_model::row_text(1).substr(0, 6), "second");
+  EXPECT_EQ(cursor().col, 4);
+}
+
+TEST(AnsiConsole, WrapsAfterColumn80AndScrollsTheWholeScreenFromRow25) {
+  fresh();
+  ansi_console::write("top\x1b[25;1H");
+  ansi_console::write(std::string(80, 'x'));
+  // The 80th character wrapped the cursor off row 25: the whole screen moved up.
+  EXPECT_EQ(cursor().col, 1);
+  EXPECT_EQ(cursor().row, 25);
+  EXPECT_EQ(screen_model::row_text(23), std::string(80, 'x'));
+  EXPECT_EQ(screen_model::row_text(24), std::string(80, ' '));
+  EXPECT_EQ(screen_model::row_text(0).substr(0, 3), "   "); // "top" scrolled away
+
+  fresh();
+  ansi_console::write("\x1b[5;75Habcdefgh");
+  EXPECT_EQ(screen_model::row_text(4).substr(74), "abcdef");
+  EXPECT_EQ(screen_model::row_text(5).substr(0, 2), "gh");
+
+  fresh(); // wrap switched off: the last column is overwritten
+  ansi_console::write("\x1b[=7l\x1b[1;79Habcd");
+  EXPECT_EQ(screen_model::row_text(0).substr(78), "ad");
+  EXPECT_EQ(cursor().row, 1);
+}
+
+TEST(AnsiConsole, ControlCodes) {
+  fresh();
+  ansi_console::write("ab\x07");
+  EXPECT_EQ(screen_model::bells_rung(), 1);
+  EXPECT_EQ(cursor().col, 3); // BEL does not move
+  ansi_console::write("\r\x08\x08x");
+  EXPECT_EQ(screen_model::row_text(0).substr(0, 2), "xb"); // BS stops at column 1
+  ansi_console::write("\tT");
+  EXPECT_EQ(screen_model::cell(8, 0).ch, 'T'); // TAB to the next multiple of 8
+  ansi_console::write("\r\n\x03\x10");
+  EXPECT_EQ(screen_model::cell(0, 1).ch, 0x03); // other controls show as glyphs
+  EXPECT_EQ(screen_model::cell(1, 1).ch, 0x10);
+}
+
+TEST(AnsiConsole, UnknownSequencesAreDroppedAndStrayEscapesShow) {
+  fresh();
+  ansi_console::write("a\x1b[6n\x1b[?25lb\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18zc");
+  EXPECT_EQ(screen_model::row_text(0).substr(0, 3), "abc");
+  fresh();
+  ansi_console::write("\x1b"
+                      "7x");
+  EXPECT_EQ(screen_model::cell(0, 0).ch, 0x1B);
+  EXPECT_EQ(screen_model::cell(1, 0).ch, '7');
+  EXPECT_EQ(screen_model::cell(2, 0).ch, 'x');
+}
+
+TEST(AnsiConsole, InputSplitAtAnyByteGivesTheSameScreen) {
+  const std::string text = "\x1b[2J\x1b[1;33;44mHello\x1b[0m\r\n\x1b[10;20Hmid\x1b[s"
+                           "\x1b[3A\x1b[5;31mred\x1b[u\x1b[Kend\x1b[1;1H\xC9\xCD\xBB\x07"
+                           "\x1b[12;75H0123456789\x1b[7mrev\x1b[m";
+  fresh();
+  ansi_console::write(text);
+  const std::string whole = screen_model::dump();
+  const Pos whole_cursor = cursor();
+
+  for (std::size_t cut = 1; cut < text.size(); ++cut) {
+    fresh();
+    ansi_console::write(text.substr(0, cut));
+    ansi_console::write(text.substr(cut));
+    ASSERT_EQ(screen_model::dump(), whole) << "split at " << cut;
+  }
+  fresh();
+  for (char c : text)
+    ansi_console::write(std::string(1, c));
+  EXPECT_EQ(screen_model::dump(), whole);
+  EXPECT_EQ(cursor().col, whole_cursor.col);
+  EXPECT_EQ(cursor().row, whole_cursor.row);
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+// Tests of the key sources: scripted keys, and a FIFO or plain file of PC keys as the
+// end-to-end tests feed the door's local keyboard.
+#include "platform/screen/key_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string temp_dir() {
+  char tmpl[] = "/tmp/velm_keys_XXXXXX";
+  const char *d = mkdtemp(tmpl);
+  EXPECT_NE(d, nullptr);
+  return d ? d : "/tmp";
+}
+
+TEST(KeySource, ScriptedKeysSplitExtendedKeysEvenWhenTheScanCodeComesLater) {
+  key_source::ScriptedKeys s;
+  keys::PcKey k;
+  s.push(std::string("a\0", 2));
+  ASSERT_TRUE(s.next(k, 0));
+  EXPECT_EQ(k.ch, 'a');
+  EXPECT_FALSE(s.next(k, 0)); // the 0 waits for its scan code
+  s.push("\x44");
+  ASSERT_TRUE(s.next(k, 0));
+  EXPECT_EQ(k.ch, 0);
+  EXPECT_EQ(k.scan, 68);
+}
+
+TEST(KeySource, FifoKeysArriveWithoutBlockingAndSurviveWritersComingAndGoing) {
+  const std::string dir = temp_dir();
+  const std::string fifo = dir + "/keys";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto src = key_source::open_pc_key_file(fifo);
+  ASSERT_NE(src, nullptr);
+  ASSERT_GE(src->fd(), 0);
+  keys::PcKey k;
+  EXPECT_FALSE(src->next(k, 0)); // nothing written yet: no key, no wait
+
+  for (const char *chunk : {"x", "\0\x3f"}) {
+    const int w = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(w, 0);
+    ASSERT_EQ(write(w, chunk, chunk[0] ? 1 : 2), chunk[0] ? 1 : 2);
+    close(w); // the writer goes away between keys
+  }
+  ASSERT_TRUE(src->next(k, 0));
+  EXPECT_EQ(k.ch, 'x');
+  ASSERT_TRUE(src->next(k, 0));
+  EXPECT_EQ(k.ch, 0);
+  EXPECT_EQ(k.scan, 63);
+  EXPECT_FALSE(src->next(k, 0));
+  EXPECT_GE(src->fd(), 0); // still worth waiting on
+  unlink(fifo.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST(KeySource, PlainFileStopsWakingWaitsAtItsEnd) {
+  const std::string dir = temp_dir();
+  const std::string path = dir + "/keys";
+  {
+    const int w = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_EQ(write(w, "q\r", 2), 2);
+    close(w);
+  }
+  auto src = key_source::open_pc_key_file(path);
+  ASSERT_NE(src, nullptr);
+  keys::PcKey k;
+  ASSERT_TRUE(src->next(k, 0));
+  EXPECT_EQ(k.ch, 'q');
+  ASSERT_TRUE(src->next(k, 0));
+  EXPECT_EQ(k.ch, 13);
+  EXPECT_FALSE(src->next(k, 0));
+  EXPECT_EQ(src->fd(), -1);
+  EXPECT_EQ(key_source::open_pc_key_file(dir + "/missing"), nullptr);
+  unlink(path.c_str());
+  rmdir(dir.c_str());
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+// Writing the screen dump: a temporary file beside the target, then rename(), so a test
+// polling the dump never reads half a screen; and the readers those tests use.
+#include "platform/screen/screen_dump.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace screen_dump {
+
+bool write_atomically(const std::string &path, const std::string &text) {
+  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0)
+    return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0)
+      break;
+    done += static_cast<std::size_t>(n);
+  }
+  const bool ok = ::close(fd) == 0 && done == text.size();
+  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string read(const std::string &path) {
+  std::string out;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return out;
+  char buf[8192];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0)
+    out.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  return out;
+}
+
+std::string row(const std::string &dump, int row) {
+  std::size_t start = 0;
+  for (int r = 1; r < row; ++r) {
+    start = dump.find('\n', start);
+    if (start == std::string::npos)
+      return {};
+    ++start;
+  }
+  const std::size_t end = dump.find('\n', start);
+  return end == std::string::npos ? std::string() : dump.substr(start, end - start);
+}
+
+bool wait_for_text(const std::string &path, const std::string &text, int timeout_ms,
+                   std::string *last) {
+  using steady = std::chrono::steady_clock;
+  const auto deadline = steady::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    std::string dump = read(path);
+    const bool found = dump.find(text) != std::string::npos;
+    if (last)
+      *last = std::move(dump);
+    if (found)
+      return true;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now()).count();
+    if (left <= 0)
+      return false;
+    ::poll(nullptr, 0, static_cast<int>(left < 10 ? left : 10)); // the next look
+  }
+}
+
+} // namespace screen_dump

@@ -1,0 +1,81 @@
+// Tests of the screen model and code page 437: the glyph table, the BIOS scroll and
+// blank on rectangles, and the text dump that end-to-end tests read.
+#include "platform/screen/cp437.h"
+#include "platform/screen/screen_dump.h"
+#include "platform/screen/screen_model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace {
+
+TEST(Cp437, GlyphsForBoxesArrowsShadeAndControlCodes) {
+  struct Case {
+    int byte;
+    const char *utf8;
+  } cases[] = {
+      {0xC9, "╔"}, {0xCD, "═"}, {0xBB, "╗"}, {0xBA, "║"}, {0xC4, "─"}, {0xB3, "│"}, {0xDA, "┌"},
+      {0xC5, "┼"}, {0xDB, "█"}, {0x18, "↑"}, {0x19, "↓"}, {0x1A, "→"}, {0x1B, "←"}, {0xB0, "░"},
+      {0xB1, "▒"}, {0xB2, "▓"}, {0x01, "☺"}, {0x03, "♥"}, {0x07, "•"}, {0x0D, "♪"}, {0x10, "►"},
+      {0x7F, "⌂"}, {0x00, " "}, {0xFF, " "}, {'A', "A"},  {0x82, "é"}, {0xE1, "ß"}, {0xFA, "·"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(cp437::to_utf8(c.byte), c.utf8) << c.byte;
+  // Every glyph maps back to its byte (space to 0x20, not 0x00).
+  for (int b = 1; b < 255; ++b)
+    EXPECT_EQ(cp437::from_unicode(cp437::to_unicode(b)), b) << b;
+  EXPECT_EQ(cp437::from_unicode(U'€'), -1);
+}
+
+TEST(ScreenModel, ScrollMovesOnlyTheRectangleAndLineCountZeroBlanksIt) {
+  screen_model::reset(0x07);
+  for (int r = 0; r < 25; ++r) {
+    screen_model::set_cursor(0, r);
+    screen_model::write_char(static_cast<std::uint8_t>('A' + r), 0x07);
+    screen_model::set_cursor(79, r);
+    screen_model::write_char(static_cast<std::uint8_t>('a' + r), 0x07);
+  }
+  screen_model::scroll_up(0, 0, 22, 78, 1, 0x1F); // rows 1-23, not column 80
+  EXPECT_EQ(screen_model::cell(0, 0).ch, 'B');
+  EXPECT_EQ(screen_model::cell(0, 21).ch, 'W');
+  EXPECT_EQ(screen_model::cell(0, 22).ch, ' ');
+  EXPECT_EQ(screen_model::cell(0, 22).attr, 0x1F);
+  EXPECT_EQ(screen_model::cell(0, 23).ch, 'X'); // below the rectangle: untouched
+  EXPECT_EQ(screen_model::cell(79, 0).ch, 'a'); // right of it: untouched
+
+  screen_model::scroll_up(23, 0, 24, 79, 0, 0x70);
+  EXPECT_EQ(screen_model::row_text(23), std::string(80, ' '));
+  EXPECT_EQ(screen_model::cell(5, 24).attr, 0x70);
+  EXPECT_EQ(screen_model::cell(0, 22).attr, 0x1F);
+}
+
+TEST(ScreenModel, DumpHasTheTextTheCursorAndAttributeRuns) {
+  screen_model::reset(0x07);
+  screen_model::blank(24, 0, 24, 79, 0x70);
+  screen_model::set_cursor(10, 24);
+  screen_model::write_char(0xC9, 0xF0);
+  screen_model::set_cursor(4, 2);
+  const std::string d = screen_model::dump();
+  EXPECT_NE(d.find(std::string(10, ' ') + "╔" + std::string(69, ' ') + "\ncursor 5,3\n"),
+            std::string::npos);
+  EXPECT_NE(d.find("attr 01 07:80\n"), std::string::npos);
+  EXPECT_NE(d.find("attr 25 70:10 F0:1 70:69\n"), std::string::npos);
+  EXPECT_EQ(std::count(d.begin(), d.end(), '\n'), 25 + 1 + 25);
+
+  // What an end-to-end test does with it.
+  char tmpl[] = "/tmp/velm_dump_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string path = std::string(tmpl) + "/screen.txt";
+  EXPECT_FALSE(screen_dump::wait_for_text(path, "x", 0)); // no dump yet
+  ASSERT_TRUE(screen_dump::write_atomically(path, d));
+  std::string last;
+  EXPECT_TRUE(screen_dump::wait_for_text(path, "╔", 1000, &last));
+  EXPECT_EQ(screen_dump::row(last, 25), std::string(10, ' ') + "╔" + std::string(69, ' '));
+  EXPECT_EQ(screen_dump::row(last, 1), std::string(80, ' '));
+  unlink(path.c_str());
+  rmdir(tmpl);
+}
+
+} // namespace

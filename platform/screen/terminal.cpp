@@ -1,0 +1,201 @@
+// The renderer over ncursesw: colour pairs for the PC attributes, the cell-by-cell
+// paint of the model, terminfo's key strings for the decoder, suspend and resume.
+#include "platform/screen/terminal.h"
+
+#include "platform/screen/cp437.h"
+#include "platform/screen/keys.h"
+#include "platform/screen/screen_model.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <curses.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+namespace terminal {
+
+namespace {
+
+SCREEN *screen = nullptr;
+bool is_open = false;
+bool suspended = false;
+bool is_utf8 = false;
+
+enum class Palette { none, eight, sixteen };
+Palette palette = Palette::none;
+
+constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+void set_up_colours() {
+  if (!has_colors() || start_color() == ERR)
+    return;
+  if (COLORS >= 16 && COLOR_PAIRS > 128) {
+    palette = Palette::sixteen;
+    for (int bg = 0; bg < 8; ++bg)
+      for (int fg = 0; fg < 16; ++fg)
+        init_pair(static_cast<short>(1 + bg * 16 + fg),
+                  static_cast<short>(curses_colour[fg & 7] + (fg & 8)), curses_colour[bg]);
+  } else if (COLORS >= 8) {
+    // With 64 pairs the last one (white on white) is left out and shows in pair 0.
+    palette = Palette::eight;
+    for (int bg = 0; bg < 8; ++bg)
+      for (int fg = 0; fg < 8; ++fg)
+        if (1 + bg * 8 + fg < COLOR_PAIRS)
+          init_pair(static_cast<short>(1 + bg * 8 + fg), curses_colour[fg], curses_colour[bg]);
+  }
+}
+
+// The curses form of a PC attribute: blink bit 7, background bits 4-6, bright bit 3.
+void curses_attr(std::uint8_t a, attr_t &attrs, short &pair) {
+  const int fg = a & 0x0F, bg = (a >> 4) & 0x07;
+  attrs = (a & 0x80) ? A_BLINK : A_NORMAL;
+  switch (palette) {
+  case Palette::sixteen:
+    pair = static_cast<short>(1 + bg * 16 + fg);
+    break;
+  case Palette::eight:
+    pair = static_cast<short>(1 + bg * 8 + (fg & 7));
+    if (pair >= COLOR_PAIRS)
+      pair = 0;
+    if (fg & 8)
+      attrs |= A_BOLD;
+    break;
+  case Palette::none:
+    pair = 0;
+    if (bg != 0)
+      attrs |= A_REVERSE;
+    if (fg & 8)
+      attrs |= A_BOLD;
+    break;
+  }
+}
+
+// terminfo's own key strings: the decoder accepts them besides the built-in ones.
+void add_terminfo_keys() {
+  struct Cap {
+    const char *name;
+    std::uint8_t scan;
+  };
+  static constexpr Cap caps[] = {
+      {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},
+      {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
+      {"kf13", 84},  {"kf14", 85},  {"kf15", 86},  {"kf16", 87},  {"kf17", 88},  {"kf18", 89},
+      {"kf19", 90},  {"kf20", 91},  {"kf21", 92},  {"kf22", 93},  {"khome", 71}, {"kend", 79},
+      {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kcuu1", 72}, {"kcud1", 80},
+      {"kcub1", 75}, {"kcuf1", 77},
+  };
+  for (const auto &c : caps) {
+    const char *s = tigetstr(c.name);
+    if (s && s != reinterpret_cast<char *>(-1))
+      keys::add_sequence(s, c.scan);
+  }
+}
+
+void choose_locale() {
+  // Only the character type: number formats and the rest stay the C locale's.
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  is_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+void paint() {
+  const int max_rows = LINES < screen_model::rows ? LINES : screen_model::rows;
+  const int max_cols = COLS < screen_model::columns ? COLS : screen_model::columns;
+  for (int r = 0; r < max_rows; ++r)
+    for (int c = 0; c < max_cols; ++c) {
+      const screen_model::Cell &cell = screen_model::cell(c, r);
+      wchar_t wc[2] = {static_cast<wchar_t>(cp437::to_unicode(cell.ch)), 0};
+      attr_t attrs = A_NORMAL;
+      short pair = 0;
+      curses_attr(cell.attr, attrs, pair);
+      cchar_t cc;
+      setcchar(&cc, wc, attrs, pair, nullptr);
+      mvwadd_wch(stdscr, r, c, &cc); // the last cell reports ERR (no room to advance) but is drawn
+    }
+  wmove(stdscr, screen_model::cursor_row() < max_rows ? screen_model::cursor_row() : max_rows - 1,
+        screen_model::cursor_column() < max_cols ? screen_model::cursor_column() : max_cols - 1);
+}
+
+} // namespace
+
+bool usable() {
+  const char *term = std::getenv("TERM");
+  return isatty(0) && isatty(1) && term && *term && std::strcmp(term, "dumb") != 0;
+}
+
+bool open() {
+  if (is_open)
+    return true;
+  choose_locale();
+  screen = newterm(nullptr, stdout, stdin);
+  if (!screen)
+    return false;
+  set_term(screen);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE); // keys are read and decoded by us, never by getch()
+  intrflush(stdscr, FALSE);
+  typeahead(-1); // drawing must not look at (or swallow) the keyboard
+  scrollok(stdscr, FALSE);
+  curs_set(1);
+  set_up_colours();
+  add_terminfo_keys();
+  is_open = true;
+  suspended = false;
+  clearok(curscr, TRUE);
+  draw();
+  return true;
+}
+
+void close() {
+  if (!is_open)
+    return;
+  if (!suspended)
+    endwin();
+  is_open = false;
+  suspended = false;
+}
+
+bool active() {
+  return is_open && !suspended;
+}
+bool utf8() {
+  return is_utf8;
+}
+
+void draw() {
+  if (!active())
+    return;
+  paint();
+  wnoutrefresh(stdscr);
+  doupdate();
+  for (int n = screen_model::take_bells(); n > 0; --n)
+    beep();
+}
+
+void suspend() {
+  if (!active())
+    return;
+  def_prog_mode();
+  endwin();
+  suspended = true;
+}
+
+void resume() {
+  if (!is_open || !suspended)
+    return;
+  reset_prog_mode();
+  suspended = false;
+  clearok(curscr, TRUE); // the outside program left who knows what: repaint every cell
+  draw();
+}
+
+int input_fd() {
+  return 0;
+}
+
+} // namespace terminal

@@ -1,0 +1,28 @@
+// The renderer: draws the screen model on the sysop's terminal with ncursesw (code
+// page 437 glyphs, 16 PC colours, blink, the cursor) and gives the terminal back.
+#pragma once
+
+namespace terminal {
+
+// True when standard input and output are both terminals and TERM is set and not "dumb".
+bool usable();
+// Takes the terminal (raw keys, no echo) and adds terminfo's key strings to the key
+// decoder. False when ncurses cannot start on it.
+bool open();
+// Gives the terminal back in its ordinary mode. Safe to call more than once.
+void close();
+bool active();
+// True when the terminal's character set is UTF-8 (typed non-ASCII characters arrive
+// as UTF-8 and are mapped back to code page 437).
+bool utf8();
+// Draws the model as it is now (ncurses sends only what changed) and sounds the bells
+// rung since the last draw.
+void draw();
+// Around an outside program: hands the terminal over, then takes it back and repaints
+// every cell.
+void suspend();
+void resume();
+// Descriptor the terminal's keys arrive on.
+int input_fd();
+
+} // namespace terminal

@@ -1,0 +1,364 @@
+// The sysop's local screen and keyboard: the BIOS writer with its scroll region, DOS
+// standard output through the ANSI console, coalesced redraws, and PC key reading.
+#include "runtime/local_screen.h"
+
+#include "platform/clock/clock.h"
+#include "platform/screen/ansi_console.h"
+#include "platform/screen/exit_hooks.h"
+#include "platform/screen/key_source.h"
+#include "platform/screen/screen_dump.h"
+#include "platform/screen/screen_model.h"
+#include "platform/screen/terminal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <streambuf>
+
+namespace local_screen {
+
+std::uint8_t region_bottom = 25;
+std::uint8_t screen_attr = 0x0F;
+std::uint8_t pending_scan = 0;
+bool status_shown = false;
+
+namespace {
+
+constexpr int redraw_interval_ms = 40; // a burst of output costs at most one draw per interval
+constexpr std::int64_t day_ms = 24LL * 60 * 60 * 1000;
+
+bool started = false;
+bool model_only = false;
+std::string dump_path;
+std::unique_ptr<key_source::KeySource> source;
+bool terminal_source = false; // source reads the terminal (not the local key file)
+key_source::ScriptedKeys pushed;
+std::deque<keys::PcKey> ready;
+
+std::uint64_t drawn_generation = ~0ULL;
+int drawn_bells = 0;
+std::int64_t last_draw_ms = -1;
+
+std::int64_t now_ms() {
+  const pc_clock::TimeOfDay t = pc_clock::clock().time_of_day();
+  return ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
+}
+
+// Time since an earlier reading of now_ms(), across midnight.
+std::int64_t since(std::int64_t earlier) {
+  std::int64_t d = now_ms() - earlier;
+  return d < 0 ? d + day_ms : d;
+}
+
+// ---- std::cout bound to the BIOS writer ----
+
+class BiosStreamBuf : public std::streambuf {
+protected:
+  int_type overflow(int_type ch) override {
+    if (ch != traits_type::eof()) {
+      const char c = static_cast<char>(ch);
+      bios_write(std::string_view(&c, 1));
+    }
+    return traits_type::not_eof(ch);
+  }
+  std::streamsize xsputn(const char *s, std::streamsize n) override {
+    bios_write(std::string_view(s, static_cast<std::size_t>(n)));
+    return n;
+  }
+};
+
+BiosStreamBuf bios_buf;
+std::streambuf *saved_cout = nullptr;
+
+// ---- Start values ----
+
+void reset_state() {
+  region_bottom = 25;
+  screen_attr = 0x0F;
+  pending_scan = 0;
+  status_shown = false;
+  screen_model::reset(0x07);
+  ansi_console::reset();
+  ready.clear();
+  drawn_generation = ~0ULL;
+  drawn_bells = 0;
+  last_draw_ms = -1;
+}
+
+void bind_cout() {
+  if (!saved_cout)
+    saved_cout = std::cout.rdbuf(&bios_buf);
+}
+
+void draw() {
+  terminal::draw(); // nothing when no terminal is in use
+  if (!dump_path.empty())
+    screen_dump::write_atomically(dump_path, screen_model::dump());
+  drawn_generation = screen_model::generation();
+  drawn_bells = screen_model::bells_rung();
+  last_draw_ms = now_ms();
+}
+
+bool changed() {
+  return screen_model::generation() != drawn_generation ||
+         screen_model::bells_rung() != drawn_bells;
+}
+
+bool rendering() {
+  return terminal::active() || !dump_path.empty();
+}
+
+// ---- Keys ----
+
+bool fetch_key() {
+  keys::PcKey k;
+  if (pushed.next(k, 0) || (source && source->next(k, now_ms()))) {
+    ready.push_back(k);
+    return true;
+  }
+  return false;
+}
+
+// ---- The BIOS writer ----
+
+void bios_screen_write(std::string_view buffer) {
+  int r = cursor_row(), c = cursor_column();
+  for (char ch : buffer) {
+    switch (static_cast<std::uint8_t>(ch)) {
+    case 7:
+      dos_console_write("\a");
+      break;
+    case 8:
+      if (c > 1)
+        --c;
+      break;
+    case 10:
+      if (r == region_bottom)
+        scroll_region_up();
+      else if (r < 25)
+        ++r; // below the region a line feed goes down, but never off the screen
+      break;
+    case 13:
+      c = 1;
+      break;
+    default:
+      screen_model::write_char(static_cast<std::uint8_t>(ch), screen_attr);
+      if (c == 80) {
+        c = 1;
+        if (r >= region_bottom)
+          scroll_region_up();
+        else
+          ++r;
+      } else {
+        ++c;
+      }
+      break;
+    }
+    set_cursor(c, r);
+  }
+}
+
+} // namespace
+
+// ---- Start-up and the terminal ----
+
+void init() {
+  if (started && !model_only)
+    return;
+  started = true;
+  model_only = false;
+  reset_state();
+  if (const char *p = std::getenv("VELMORAN_SCREEN_DUMP"); p && *p)
+    dump_path = p;
+  if (terminal::usable() && terminal::open()) {
+    source = key_source::terminal_keys(terminal::input_fd(), terminal::utf8());
+    terminal_source = true;
+  }
+  if (const char *p = std::getenv("VELMORAN_LOCAL_KEYS"); p && *p) {
+    if (auto file = key_source::open_pc_key_file(p)) {
+      source = std::move(file);
+      terminal_source = false;
+    }
+  }
+  bind_cout();
+  exit_hooks::run_at_exit(shutdown);
+  draw();
+}
+
+void init_model_only() {
+  started = true;
+  model_only = true;
+  reset_state();
+}
+
+void shutdown() {
+  if (!started)
+    return;
+  if (!dump_path.empty())
+    screen_dump::write_atomically(dump_path, screen_model::dump());
+  terminal::close();
+  if (saved_cout) {
+    std::cout.flush();
+    std::cout.rdbuf(saved_cout);
+    saved_cout = nullptr;
+  }
+}
+
+void suspend_terminal() {
+  if (terminal::active())
+    draw();
+  terminal::suspend();
+}
+
+void resume_terminal() {
+  terminal::resume(); // repaints every cell
+  if (rendering())
+    draw();
+}
+
+void detach_terminal() {
+  terminal::close();
+  if (terminal_source)
+    source.reset();
+  terminal_source = false;
+}
+
+bool terminal_active() {
+  return terminal::active();
+}
+
+void refresh() {
+  if (!rendering() || !changed())
+    return;
+  if (last_draw_ms >= 0 && since(last_draw_ms) < redraw_interval_ms)
+    return;
+  draw();
+}
+
+void refresh_now() {
+  if (rendering() && changed())
+    draw();
+}
+
+// ---- Keyboard ----
+
+int keyboard_fd() {
+  return source ? source->fd() : -1;
+}
+
+int key_wait_ms() {
+  return source ? source->wait_ms(now_ms()) : -1;
+}
+
+bool key_pressed() {
+  return pending_scan != 0 || !ready.empty() || fetch_key();
+}
+
+std::uint8_t read_key() {
+  if (pending_scan != 0) {
+    const std::uint8_t scan = pending_scan;
+    pending_scan = 0;
+    return scan;
+  }
+  while (ready.empty() && !fetch_key()) {
+    if (model_only && !source) {
+      // Only pushed keys can come, and none is left: waiting would never end.
+      std::fputs("local_screen::read_key: no key pushed\n", stderr);
+      std::abort();
+    }
+    refresh_now();
+    const int fd = keyboard_fd();
+    const int wait = key_wait_ms();
+    pc_clock::clock().wait(wait >= 0 ? wait : 1000, &fd, fd >= 0 ? 1 : 0);
+  }
+  const keys::PcKey k = ready.front();
+  ready.pop_front();
+  if (k.ch != 0)
+    return k.ch;
+  pending_scan = k.scan;
+  return 0;
+}
+
+void push_keys(std::string_view pc_keys) {
+  pushed.push(pc_keys);
+}
+
+void push_extended_key(std::uint8_t scan) {
+  const char k[2] = {0, static_cast<char>(scan)};
+  pushed.push(std::string_view(k, 2));
+}
+
+// ---- Cursor, blanking, region ----
+
+int cursor_column() {
+  return screen_model::cursor_column() + 1;
+}
+int cursor_row() {
+  return screen_model::cursor_row() + 1;
+}
+
+void set_cursor(int column, int row) {
+  screen_model::set_cursor(column - 1, row - 1);
+}
+
+void blank_screen() {
+  screen_model::blank(0, 0, 24, 79, screen_attr);
+  set_cursor(1, 1);
+}
+
+void blank_to_line_end() {
+  const int r = screen_model::cursor_row();
+  screen_model::blank(r, screen_model::cursor_column(), r, 79, screen_attr);
+}
+
+void scroll_region_up() {
+  screen_model::scroll_up(0, 0, region_bottom - 1, 79, 1, screen_attr);
+}
+
+void set_region_full() {
+  region_bottom = 25;
+}
+
+void set_region_bottom(int row) {
+  region_bottom = static_cast<std::uint8_t>(row < 1 ? 1 : row > 25 ? 25 : row);
+}
+
+// ---- Output channels ----
+
+void bios_write(std::string_view text) {
+  bios_screen_write(text);
+  refresh();
+}
+
+void bios_write_line(std::string_view text) {
+  bios_screen_write(text);
+  bios_screen_write("\r\n");
+  refresh();
+}
+
+void dos_console_write(std::string_view bytes) {
+  ansi_console::write(bytes);
+  refresh();
+}
+
+// ---- Looking at the screen ----
+
+std::string screen_text() {
+  return screen_model::text();
+}
+std::string row_text(int row) {
+  return screen_model::row_text(row - 1);
+}
+std::uint8_t char_at(int column, int row) {
+  return screen_model::cell(column - 1, row - 1).ch;
+}
+std::uint8_t attr_at(int column, int row) {
+  return screen_model::cell(column - 1, row - 1).attr;
+}
+int bell_count() {
+  return screen_model::bells_rung();
+}
+
+} // namespace local_screen
