@@ -1,0 +1,231 @@
+// velmoran, the caller's door: brings the runtime up, checks its prerequisites,
+// greets the caller, settles the account and runs selection passes while the quota lasts.
+#include "common/accounts.h"
+#include "common/door_config.h"
+#include "common/dos_file.h"
+#include "common/io_error.h"
+#include "door/door_state.h"
+#include "door/report.h"
+#include "door/selection.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/host_file.h"
+#include "runtime/display.h"
+#include "runtime/input.h"
+#include "runtime/local_screen.h"
+#include "runtime/outside.h"
+#include "runtime/pcboard_files.h"
+#include "runtime/startup.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using door_config::config;
+using door_state::state;
+
+bool ended() {
+  return startup::call_lost || state.quit;
+}
+
+// Two lines for the sysop, the Enter prompt, and exit code 1.
+[[noreturn]] void refuse_start(std::string_view line1, std::string_view line2) {
+  display::display_line(line1);
+  display::display_line(line2);
+  input::press_enter();
+  outside::halt_program(1);
+}
+
+void check_prerequisites() {
+  if (startup::comspec.empty())
+    refuse_start("Error ******  Velmoran could not find \"COMSPEC\" environment", "Notify SysOp");
+  if (!dos_file::file_exists("VELMORAN.DB"))
+    refuse_start("Error ***** Velmoran Database file missing", "Notify Sysop");
+  if (!dos_file::file_exists(startup::comspec.view()))
+    refuse_start("Error ***** Velmoran could not find \"" + startup::comspec.str() + "\"",
+                 "Notify Sysop");
+}
+
+// ---- The working directory ----
+
+// Host directory of a DOS path's directory part ("" for a bare name: the current one).
+std::filesystem::path host_dir_of_file(std::string_view dos_path) {
+  std::string s(dos_path);
+  std::size_t cut = s.find_last_of("\\/");
+  std::string dir = cut == std::string::npos ? std::string(".") : s.substr(0, cut + 1);
+  if (dir.size() == 2 && dir[1] == ':')
+    dir += "\\"; // "C:" alone
+  dos_names::Resolved r = dos_names::resolve(dir);
+  return r.host.empty() ? std::filesystem::path() : std::filesystem::path(r.host);
+}
+
+bool same_directory(const std::filesystem::path &a, const std::filesystem::path &b) {
+  if (a.empty() || b.empty())
+    return false;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+// The door deletes every file in WorkDir: it refuses a WorkDir that holds its own
+// files (the configuration, VELMORAN.DB, the accounting file) or the PCBoard files.
+void guard_work_dir(const std::filesystem::path &work) {
+  std::vector<std::filesystem::path> own = {
+      host_dir_of_file(startup::config_file_name.view()),
+      host_dir_of_file("VELMORAN.DB"),
+      host_dir_of_file(config.UserFile.view()),
+      host_dir_of_file(startup::pcboard_sys_name.view()),
+      host_dir_of_file(pcboard_files::pcb_dat.users_path.view()),
+      host_dir_of_file(pcboard_files::pcb_dat.caller_log_path.view()),
+  };
+  for (const std::filesystem::path &dir : own)
+    if (same_directory(work, dir))
+      startup::fatal_error("WorkDir must name a directory of its own, not the one that holds "
+                           "the door's or PCBoard's files: " +
+                           config.WorkDir.str());
+}
+
+// Deletes every entry of WorkDir; an entry that cannot be deleted (a subdirectory,
+// a read-only file) is a run-time I/O error.
+void clear_work_dir() {
+  dos_names::Resolved r = dos_names::resolve(config.WorkDir.str() + "\\");
+  if (r.host.empty())
+    return;
+  std::filesystem::path work(r.host);
+  guard_work_dir(work);
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().filename().string());
+  for (const std::string &name : names) {
+    std::string dos_path = config.WorkDir.str() + "\\" + name;
+    std::string host = (work / name).string();
+    std::filesystem::file_status st = std::filesystem::symlink_status(host, ec);
+    bool read_only =
+        !ec && st.type() == std::filesystem::file_type::regular &&
+        (st.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
+    if (read_only)
+      io_error::raise(dos_errors::access_denied, dos_path);
+    if (!host_file::remove(host))
+      io_error::raise(host_file::last_error(), dos_path);
+  }
+}
+
+// ---- The caller's account ----
+
+void ensure_user_file() {
+  if (dos_file::file_exists(config.UserFile.view()))
+    return;
+  int h = dos_file::dos_create(config.UserFile.view());
+  dos_file::dos_close(h);
+  accounts::UserAccount sysop;
+  sysop.name = "SYSOP";
+  sysop.reports_taken = 0;
+  sysop.reports_allowed = -1;
+  accounts::append_user(sysop);
+}
+
+// A caller without a record gets one: with MaxReport 0 or less always (quota
+// -MaxReport), with a positive MaxReport when the caller's security level reaches
+// Security (quota MaxReport). An admitted caller always has a real record.
+void settle_account() {
+  state.access_granted = false;
+  state.account.name.clear();
+  state.account_record = accounts::find_user(startup::caller_name.view(), state.account);
+  if (state.account_record != 0) {
+    state.access_granted = true;
+    return;
+  }
+  bool admit_new =
+      config.MaxReport <= 0 || int(pcboard_files::pcb_user.security_level) >= int(config.Security);
+  if (!admit_new)
+    return;
+  state.account.name = startup::caller_name;
+  state.account.reports_taken = 0;
+  state.account.reports_allowed =
+      std::int16_t(config.MaxReport <= 0 ? -config.MaxReport : config.MaxReport);
+  state.account_record = accounts::append_user(state.account);
+  state.access_granted = config.MaxReport <= 0 || state.account_record != 0;
+}
+
+// ---- The passes ----
+
+void selection_pass() {
+  if (ended())
+    return;
+  selection::choose_manufacturer();
+  if (ended())
+    return;
+  selection::choose_model();
+  if (ended())
+    return;
+  selection::choose_style();
+  if (ended())
+    return;
+  report::report_and_download();
+}
+
+bool quota_left() {
+  return state.account.reports_taken < state.account.reports_allowed ||
+         state.account.reports_allowed == -1;
+}
+
+void run_passes() {
+  display::new_line();
+  clear_work_dir();
+  display::display_line(display::colour_code(6).str() +
+                        "Please wait while I get the Manufacturer's List");
+  display::display_text(display::colour_code(8).view());
+  selection::extract_from_archive("VELMORAN.DB", "A.0", config.WorkDir.str() + "\\");
+  state.quit = false;
+  while (!state.quit && !startup::call_lost) {
+    if (quota_left()) {
+      selection_pass();
+    } else {
+      display::display_text(display::colour_code(5).view());
+      display::display_line("Sorry BUT you have taken ALL the reports your allowed");
+      display::display_line("Contact the SysOp if you desire additional reports");
+      display::display_text(display::colour_code(8).view());
+      input::press_enter();
+      state.quit = true;
+    }
+  }
+  clear_work_dir();
+}
+
+void refuse_access() {
+  display::display_text(display::colour_code(1).view());
+  display::display_line("Sorry BUT the SysOp has NOT authorized access for you");
+  display::display_line("Contact the SysOp if you desire access to this door");
+  display::display_text(display::colour_code(8).view());
+  input::press_enter();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  local_screen::init();
+  startup::runtime_init(argc, argv);
+  // Without parameters there is no configuration to read; runtime_start then shows
+  // its usage message.
+  if (!startup::config_file_name.empty())
+    door_config::read_door_config(startup::config_file_name.view());
+  startup::runtime_start();
+  check_prerequisites();
+  startup::program_name = "Velmoran";
+  display::display_file("WELCOME", 1);
+  display::new_line();
+  input::press_enter();
+  if (startup::caller_name.empty())
+    startup::caller_name = "SYSOP";
+  ensure_user_file();
+  settle_account();
+  if (state.access_granted)
+    run_passes();
+  else
+    refuse_access();
+  startup::runtime_exit();
+}

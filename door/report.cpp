@@ -1,0 +1,266 @@
+// The last step of a selection pass: confirmation, the report archive, its
+// delivery (copy for a local call, DSZ batch for a remote caller) and accounting.
+#include "door/report.h"
+
+#include <initializer_list>
+#include <string>
+
+#include "common/accounts.h"
+#include "common/door_config.h"
+#include "common/dos_file.h"
+#include "common/io_error.h"
+#include "common/text_file.h"
+#include "common/util.h"
+#include "door/door_state.h"
+#include "runtime/display.h"
+#include "runtime/input.h"
+#include "runtime/outside.h"
+#include "runtime/pcboard_files.h"
+#include "runtime/startup.h"
+
+namespace report {
+
+namespace {
+
+constexpr const char *batch_name = "VELMSZ.BAT";
+constexpr const char *account_note_name = "Account.Dat";
+
+// The parts joined in their order: colour switches depend on the colour last
+// handed out, so they must be asked for left to right.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view p : parts)
+    text += p;
+  return text;
+}
+
+std::string colour(int index) {
+  return std::string(display::colour_code(index).view());
+}
+
+std::string work_path(std::string_view name) {
+  return joined({door_config::config.WorkDir.view(), "\\", name});
+}
+
+std::string number_text(int n) {
+  return util::int_text(n);
+}
+
+void read_answer() {
+  input::input_line(0);
+  input::next_word();
+}
+
+// The characters a DOS file name may hold besides letters and digits; the code
+// page's upper half is allowed too.
+bool allowed_in_file_name(unsigned char c) {
+  if (c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+    return true;
+  for (const char *p = "!#$%&'()-@^_`{}~"; *p; ++p)
+    if (c == static_cast<unsigned char>(*p))
+      return true;
+  return false;
+}
+
+// DOS device names: a file of that name (any extension) is the device itself.
+constexpr const char *device_names[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                        "COM3", "COM4", "LPT1", "LPT2", "LPT3", "LPT4"};
+
+// The report text's base name: the manufacturer cut to 8 characters, then before
+// its first space. The name comes from the database, so every character a DOS
+// file name may not hold (path separators, wildcards, redirections, control
+// characters) becomes '_', and a device name gets a '_' added: the name can
+// neither leave WorkDir nor change the command lines it is put into.
+std::string report_base(std::string_view manufacturer) {
+  std::string base(manufacturer.substr(0, 8));
+  base = base.substr(0, base.find(' '));
+  for (char &c : base)
+    if (!allowed_in_file_name(static_cast<unsigned char>(c)))
+      c = '_';
+  const std::string upper = util::upper_cased(base);
+  for (const char *device : device_names)
+    if (upper == device)
+      base += '_';
+  return base;
+}
+
+// A delete that must succeed: a file that is not there, or stays, is a run-time
+// I/O error, as a failed DOS delete would be.
+void delete_checked(const std::string &path) {
+  if (!dos_file::file_exists(path))
+    io_error::raise(2, path);
+  dos_file::dos_delete(path);
+  if (dos_file::file_exists(path))
+    io_error::raise(5, path);
+}
+
+void write_account_note(const std::string &path) {
+  const DoorState &s = door_state::state;
+  const accounts::UserAccount &a = s.account;
+  text_file::TextFile f;
+  text_file::text_assign(f, path);
+  text_file::text_rewrite_checked(f);
+  text_file::text_write_line_checked(
+      f, joined({s.manufacturer.view(), ", ", s.model.view(), ", ", s.style.view()}));
+  text_file::text_write_line_checked(
+      f, "Reports taken = " + number_text(a.reports_taken + 1) +
+             (a.reports_allowed == -1 ? std::string(", Unlimited Reports allowed")
+                                      : ", Reports Allowed = " + number_text(a.reports_allowed)));
+  text_file::text_write_line_checked(
+      f, "Right to change PRICES/ITEMS is reserved to the manufacturer ONLY");
+  text_file::text_close_checked(f);
+}
+
+void show_selection() {
+  const DoorState &s = door_state::state;
+  const accounts::UserAccount &a = s.account;
+  if (pcboard_files::pcb_sys.graphics_mode == 'Y')
+    display::clear_screen();
+  else
+    display::new_line();
+  display::display_text(colour(7));
+  if (a.reports_allowed == -1)
+    display::display_line("NOTE: You have UNLIMITED Reports Left");
+  else
+    display::display_line("NOTE: You have " + number_text(a.reports_allowed - a.reports_taken) +
+                          " Reports Left");
+  display::new_line();
+  display::display_line(joined({colour(8), "You have selected:"}));
+  display::new_line();
+  display::display_line(joined({"  ", colour(1), "Manuf = ", s.manufacturer.view()}));
+  display::display_line(joined({"  ", colour(3), "Model = ", s.model.view()}));
+  display::display_line(joined({"  ", colour(6), "Style = ", s.style.view(), colour(8)}));
+  display::new_line();
+  display::new_line();
+}
+
+// Packs the report text and the account note into the report archive.
+void build_archive(const std::string &report_text) {
+  DoorState &s = door_state::state;
+  const std::string style_path = work_path(s.style_file.view());
+  const int moved = dos_file::move_file(style_path, report_text);
+  if (moved != 0)
+    io_error::raise(moved, style_path);
+  outside::run_command(
+      joined({"/C PKZIP -A ", s.report_zip_path.view(), " ", report_text, " >NUL"}));
+  delete_checked(report_text);
+  const std::string note = work_path(account_note_name);
+  write_account_note(note);
+  outside::run_command(joined({"/C PKZIP -A ", s.report_zip_path.view(), " ", note, " >NUL"}));
+  delete_checked(note);
+}
+
+// Delivers the archive; true when the report counts as delivered.
+bool deliver() {
+  const DoorState &s = door_state::state;
+  const std::string first_name(startup::caller_first_name.view());
+  if (pcboard_files::pcb_sys.connect_speed.view() == "Local") {
+    // A local delivery counts only when PKZIP made the archive.
+    const bool made = dos_file::file_exists(s.report_zip_path.view());
+    if (made) {
+      outside::run_command(joined({"/C COPY ", s.report_zip_path.view(), " *.* >NUL"}));
+      display::display_line(joined({" Thank you ", first_name, ", your download is in ",
+                                    startup::start_dir.view(), " as ", s.report_zip_name.view()}));
+    } else {
+      display::display_line(" Sorry " + first_name + " your download was unsucessfull");
+    }
+    input::press_enter();
+    return made;
+  }
+  write_download_batch();
+  if (s.quit || startup::call_lost)
+    return false;
+  const bool sent = outside::succeeded(outside::run_command("/C VELMSZ.BAT"));
+  if (sent)
+    display::display_line(" Thank you " + first_name + ", your download was successful");
+  else
+    display::display_line(" Sorry " + first_name + " your download was unsucessfull");
+  display::display_text(colour(8));
+  input::press_enter();
+  return sent;
+}
+
+} // namespace
+
+void report_and_download() {
+  DoorState &s = door_state::state;
+  show_selection();
+  display::display_text(
+      joined({colour(7), " Is this correct? (Y/", colour(3), "N", colour(7), "/Q): ", colour(8)}));
+  input::input_line(0);
+  display::new_line();
+  input::next_word();
+  if (input::input_word == "Q") {
+    s.quit = true;
+    return;
+  }
+  if (!(input::input_word == "Y"))
+    return;
+
+  display::display_text(colour(5));
+  display::display_line("Please wait while I create your report....");
+  display::display_text(colour(8));
+
+  const std::string report_text = work_path(report_base(s.manufacturer.view()) + ".TXT");
+  s.report_zip_name = "CAR" + number_text(s.account.reports_taken + 1) + ".ZIP";
+  s.report_zip_path = work_path(s.report_zip_name.view());
+  build_archive(report_text);
+
+  if (deliver()) {
+    pcboard_files::log_line("Download completed in VELMORAN", false);
+    ++s.account.reports_taken;
+    if (s.account_record > 0)
+      accounts::update_user(s.account, s.account_record);
+  } else {
+    pcboard_files::log_line("Download in Velmoran NOT successfull", false);
+  }
+  // A missing archive (PKZIP made none) is nothing to delete.
+  if (dos_file::file_exists(s.report_zip_path.view()))
+    delete_checked(std::string(s.report_zip_path.view()));
+}
+
+void write_download_batch() {
+  DoorState &s = door_state::state;
+  text_file::TextFile f;
+  text_file::text_assign(f, batch_name);
+  text_file::text_rewrite_checked(f);
+  text_file::text_write_line_checked(f, "ECHO OFF");
+  text_file::text_write_line_checked(f,
+                                     "echo *** Function Keys Disabled During DSZ Operation! ***");
+  display::new_line();
+  std::string answer;
+  const auto chosen = [&answer] { return answer == "X" || answer == "Y" || answer == "Z"; };
+  while (!startup::call_lost && !s.quit && !chosen()) {
+    display::display_text(colour(6));
+    display::display_line(joined(
+        {" Select a protocol to download of your report \"", s.report_zip_name.view(), "\""}));
+    display::new_line();
+    for (const char *line : {" X - Xmodem/CRC", " Y - Ymodem", " Z - Zmodem", " Q - Exit"})
+      display::display_line(line);
+    display::new_line();
+    display::display_text(joined({colour(5), " Select a Protocol Letter: "}));
+    read_answer();
+    answer = input::input_word.view();
+    if (answer == "Q")
+      s.quit = true;
+  }
+  display::display_text(colour(3));
+  struct Transfer {
+    const char *answer;
+    const char *command;
+  };
+  static constexpr Transfer transfers[] = {
+      {"X", "DSZ handshake both pB6144 sx "},
+      {"Y", "DSZ handshake both pB6144 sx -k "},
+      {"Z", "DSZ handshake both pB6144 z pb1 sz "},
+  };
+  for (const Transfer &t : transfers)
+    if (answer == t.answer)
+      text_file::text_write_line_checked(f, joined({t.command, s.report_zip_path.view()}));
+  text_file::text_write_line_checked(f, "ECHO ON");
+  text_file::text_close_checked(f);
+  if (chosen())
+    display::display_line(" Starting your download NOW!");
+}
+
+} // namespace report

@@ -1,0 +1,15 @@
+// The last step of a selection pass: confirmation, the report archive, its
+// delivery (copy for a local call, DSZ batch for a remote caller) and accounting.
+#pragma once
+
+namespace report {
+
+// Confirms the chosen style, builds CARn.ZIP in the working directory, delivers
+// it and counts a delivered report in the caller's account and the caller log.
+void report_and_download();
+
+// Writes VELMSZ.BAT in the current directory after asking for the protocol;
+// "Q" sets quit and leaves a batch file without a transfer line.
+void write_download_batch();
+
+} // namespace report

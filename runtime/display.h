@@ -1,0 +1,65 @@
+// Caller display: every text for the caller (serial line, debug log, printer, local
+// screen), colours, the line counter with its "More:" pause, and text-file display.
+#pragma once
+
+#include "common/short_text.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace display {
+
+// Parameters of the ANSI colour sequences, index 0-8 (0: the board's default colour,
+// set at start-up from PCBOARD.DAT; "0" until then).
+extern ShortText<8> colour_table[9];
+// The last colour sequence handed out ("none" at start, so the first request yields one).
+extern ShortText<8> last_colour;
+// Lines shown since the last pause; >= 2000: output cancelled; -30000: non-stop.
+extern std::int16_t line_count;
+
+constexpr std::int16_t lines_cancelled = 2000;
+constexpr std::int16_t lines_non_stop = -30000;
+
+// Sets colour 0 from PCBOARD.DAT: attribute code + ";" + colour code, cut to 8.
+void set_default_colour(std::string_view attribute_code, std::string_view colour_code);
+
+// Sends the text to the caller, copies it to the debug log and the printer, shows it
+// locally, and polls the local keyboard once (also for an empty text).
+void display_text(std::string_view text);
+void display_char(char c);
+void display_spaces(int n); // n 0-255
+void beep();
+// CR LF, counts the line, checks the carrier.
+void new_line();
+void display_line(std::string_view text);
+// ESC "[2J", whatever ansi_enabled says.
+void clear_screen();
+
+// The colour sequence of index 0-8, or empty when ANSI is off or it is already in force.
+ShortText<20> colour_code(int index);
+ShortText<20> red_code();
+ShortText<20> green_code();
+ShortText<20> yellow_code();
+ShortText<20> magenta_code();
+ShortText<20> cyan_code();
+ShortText<20> white_code();
+ShortText<20> normal_code();
+void display_red(std::string_view text);
+void display_green(std::string_view text);
+void display_yellow(std::string_view text);
+void show_default_colour();
+
+// The page pause; true when the caller's output is to stop now.
+bool check_more();
+
+// Shows a text file (base name up to 44 characters; the graphics variant NAME + "G"
+// when ANSI is on and it exists). Mode 1: the ordinary display with macros; mode 2:
+// plain lines, a leading ';' shown as a space (the log-off file). A missing file
+// shows nothing.
+void display_file(std::string_view name, int mode);
+// Expands the macros of a collected file line, handles a clear-screen line, shows it
+// and empties it.
+void flush_file_line(std::string &line);
+
+} // namespace display

@@ -1,0 +1,259 @@
+// Tests of the caller display: colours, the local copy, near-bottom splitting, the
+// keyboard poll, the "More:" pause and text-file display.
+#include "runtime/display.h"
+
+#include "runtime/chat_shell.h"
+#include "runtime/fake_call_for_tests.h"
+#include "runtime/input.h"
+
+#include <vector>
+
+namespace {
+
+using display::display_text;
+
+class Display : public FakeCall {};
+
+std::vector<std::size_t> piece_sizes(const port::FakeLine &l) {
+  std::vector<std::size_t> sizes;
+  for (const std::string &p : l.pieces)
+    sizes.push_back(p.size());
+  return sizes;
+}
+
+TEST_F(Display, WithAnsiOffEveryColourIsEmpty) {
+  startup::ansi_enabled = false;
+  for (int i = 0; i <= 8; ++i)
+    EXPECT_TRUE(display::colour_code(i).empty()) << i;
+  EXPECT_TRUE(display::red_code().empty());
+  display::display_red("hi");
+  EXPECT_EQ(line.sent, "hi");
+}
+
+TEST_F(Display, ColourInForceIsNotSentAgainUntilFileText) {
+  startup::ansi_enabled = true;
+  EXPECT_EQ(display::red_code().str(), "\x1b[1;31m");
+  EXPECT_TRUE(display::red_code().empty());
+  EXPECT_EQ(display::green_code().str(), "\x1b[1;32m");
+
+  display::display_file(write_file("F", "text\r\n"), 1);
+  EXPECT_EQ(display::green_code().str(), "\x1b[1;32m");
+}
+
+TEST_F(Display, LongDefaultColourIsSentEveryTime) {
+  startup::ansi_enabled = true;
+  display::set_default_colour("01;02;03", "37"); // cut to 8: "01;02;03"
+  EXPECT_EQ(display::colour_code(0).str(), "\x1b[01;02;03m");
+  EXPECT_EQ(display::colour_code(0).str(), "\x1b[01;02;03m");
+}
+
+TEST_F(Display, NearTheBottomALongTextIsCutAtColumn80) {
+  local_screen::set_cursor(30, 22);
+  display_text(std::string(60, 'a'));
+  EXPECT_EQ(piece_sizes(line), (std::vector<std::size_t>{50, 1, 9}));
+  EXPECT_EQ(local_screen::row_text(22), std::string(29, ' ') + std::string(51, 'a'));
+  EXPECT_EQ(local_screen::row_text(23).substr(0, 10), std::string(9, 'a') + " ");
+
+  line = {};
+  local_screen::set_cursor(30, 20); // higher up the text goes whole
+  display_text(std::string(60, 'b'));
+  EXPECT_EQ(piece_sizes(line), (std::vector<std::size_t>{60}));
+}
+
+TEST_F(Display, LineFeedFirstMovesOnlyTheLocalCursor) {
+  local_screen::set_cursor(5, 3);
+  display_text("\nxyz");
+  EXPECT_EQ(line.sent, "\nxyz");
+  EXPECT_EQ(local_screen::cursor_row(), 4);
+  EXPECT_EQ(local_screen::cursor_column(), 5);
+  EXPECT_EQ(local_screen::row_text(4), std::string(80, ' '));
+}
+
+TEST_F(Display, LeadingBellRingsLocallyOnlyWithTheCallerAlarmOn) {
+  display_text("\adone"); // alarm field blank: off
+  EXPECT_EQ(local_screen::bell_count(), 0);
+  pcboard_files::set_flag(pcboard_files::pcb_sys.caller_alarm_flag, true);
+  display_text("\adone");
+  EXPECT_EQ(local_screen::bell_count(), 1);
+  EXPECT_EQ(line.sent, "\adone\adone");
+  EXPECT_EQ(local_screen::row_text(1).substr(0, 8), "donedone");
+}
+
+TEST_F(Display, NoLocalCopyWithTheDisplayOffOrAnEchoingDriver) {
+  pcboard_files::set_flag(pcboard_files::pcb_sys.display_flag, false);
+  display_text("one");
+  pcboard_files::set_flag(pcboard_files::pcb_sys.display_flag, true);
+  startup::standard_interface = false;
+  display_text("two");
+  EXPECT_EQ(local_screen::row_text(1), std::string(80, ' '));
+  EXPECT_EQ(line.sent, "onetwo");
+}
+
+TEST_F(Display, OutputInTheStatusRowsIsPulledBackAboveThem) {
+  local_screen::set_region_bottom(23);
+  local_screen::status_shown = true;
+  local_screen::set_cursor(1, 23);
+  local_screen::bios_write("top");
+  local_screen::set_cursor(1, 24);
+  local_screen::bios_write("status");
+  local_screen::set_cursor(1, 24);
+  display_text("X");
+  EXPECT_EQ(local_screen::row_text(22).substr(0, 3), "top");
+  EXPECT_EQ(local_screen::row_text(23).substr(0, 3), "X  ");
+  EXPECT_EQ(local_screen::row_text(24).substr(0, 6), "status");
+}
+
+TEST_F(Display, EmptyTextStillPollsTheKeyboard) {
+  struct Case {
+    std::string key;
+    std::string type_ahead;
+    std::int16_t line_count;
+  };
+  const Case cases[] = {{"a", "a", 0}, {"\xE3", "", 0}, {"\x0B", "\r", 2000}};
+  for (const Case &c : cases) {
+    input::type_ahead.clear();
+    display::line_count = 0;
+    local_screen::push_keys(c.key);
+    display_text("");
+    EXPECT_EQ(input::type_ahead.str(), c.type_ahead);
+    EXPECT_EQ(display::line_count, c.line_count);
+  }
+}
+
+TEST_F(Display, PageLengthDecidesWhenToPause) {
+  struct Case {
+    int page;
+    std::int16_t lines;
+    bool pauses;
+  };
+  const Case cases[] = {{0, 30, false}, {10, 30, false}, {24, 24, false}, {24, 25, true}};
+  for (const Case &c : cases) {
+    line = {};
+    line.received = "\r";
+    pcboard_files::pcb_user.page_length = std::uint8_t(c.page);
+    display::line_count = c.lines;
+    EXPECT_FALSE(display::check_more());
+    EXPECT_EQ(line.sent.find("More:") != std::string::npos, c.pauses) << c.page << "/" << c.lines;
+  }
+}
+
+TEST_F(Display, MoreAnswers) {
+  struct Case {
+    std::string answers;
+    bool stop;
+    std::int16_t line_count;
+    int prompts;
+  };
+  const Case cases[] = {
+      {"NS\r", false, -30000, 1}, {"n\r", true, 2000, 1}, {"\r", false, 1, 1},
+      {"Q\rY\r", false, 1, 2},    {"yes\r", false, 1, 1},
+  };
+  pcboard_files::pcb_user.page_length = 24;
+  for (const Case &c : cases) {
+    line = {};
+    line.received = c.answers;
+    display::line_count = 25;
+    input::input_text = "REST OF LINE";
+    input::input_word = "WORD";
+    EXPECT_EQ(display::check_more(), c.stop) << c.answers;
+    EXPECT_EQ(display::line_count, c.line_count) << c.answers;
+    std::size_t prompts = 0;
+    for (std::size_t p = 0; (p = line.sent.find("More:", p)) != std::string::npos; ++p)
+      ++prompts;
+    EXPECT_EQ(int(prompts), c.prompts) << c.answers;
+    EXPECT_EQ(input::input_text.str(), "REST OF LINE");
+    EXPECT_EQ(input::input_word.str(), "WORD");
+  }
+  display::line_count = 2000; // after N every later check says stop
+  EXPECT_TRUE(display::check_more());
+}
+
+TEST_F(Display, MoreAnswerFFlagsFilesAndAsksAgain) {
+  pcboard_files::pcb_user.page_length = 24;
+  display::line_count = 25;
+  line.received = "F FILE1.ZIP\r\r";
+  EXPECT_FALSE(display::check_more());
+  EXPECT_EQ(chat_shell::flagged_files.str(), "FILE1.ZIP");
+  EXPECT_NE(line.sent.find("More:", line.sent.find("More:") + 1), std::string::npos);
+}
+
+TEST_F(Display, MissingFileShowsNothingAndDrawsNoStatusLine) {
+  write_file("OTHER", "x");
+  display::display_file(path_of("WELCOME"), 1);
+  EXPECT_TRUE(line.sent.empty());
+  EXPECT_FALSE(local_screen::status_shown);
+}
+
+TEST_F(Display, GraphicsVariantIsShownWhenAnsiIsOn) {
+  write_file("WELCOME", "plain\r\n");
+  write_file("WELCOMEG", "graphic\r\n");
+  display::display_file(path_of("WELCOME"), 1);
+  EXPECT_NE(line.sent.find("plain"), std::string::npos);
+  line = {};
+  startup::ansi_enabled = true;
+  display::display_file(path_of("WELCOME"), 1);
+  EXPECT_NE(line.sent.find("graphic"), std::string::npos);
+  EXPECT_TRUE(local_screen::status_shown);
+}
+
+TEST_F(Display, LongFileLinesComeInPiecesOf90) {
+  display::display_file(write_file("LONG", std::string(200, 'x') + "\r\n"), 1);
+  EXPECT_EQ(piece_sizes(line), (std::vector<std::size_t>{90, 90, 20, 1, 1}));
+  EXPECT_EQ(line.sent.substr(200), "\r\n");
+}
+
+TEST_F(Display, ModesDifferInMacrosAndSemicolons) {
+  startup::caller_first_name = "ANN";
+  const std::string f = write_file("F", ";Hi $FIRST$ and $FIRST$\r\n\x1a"
+                                        "after the end\r\n");
+  display::display_file(f, 1);
+  EXPECT_EQ(line.sent, ";Hi ANN and ANN\r\n");
+  line = {};
+  display::display_file(f, 2);
+  EXPECT_EQ(line.sent, " Hi $FIRST$ and $FIRST$\r\n");
+}
+
+TEST_F(Display, ClearScreenLineRestartsTheCount) {
+  display::line_count = 5;
+  local_screen::set_region_bottom(23);
+  local_screen::status_shown = true;
+  display::display_file(write_file("CLS", "\x1b[2J\r\n"), 1);
+  EXPECT_EQ(display::line_count, 1); // 0 at the clear line, then its line end
+  display::line_count = 5;
+  display::display_file(write_file("PLAIN", "\x1b[1m\r\n"), 1);
+  EXPECT_EQ(display::line_count, 6);
+}
+
+TEST_F(Display, AnsweringNStopsTheFile) {
+  pcboard_files::pcb_user.page_length = 11;
+  std::string text;
+  for (int i = 1; i <= 30; ++i)
+    text += "line " + std::to_string(i) + "\r\n";
+  line.received = "N\r";
+  display::display_file(write_file("F", text), 1);
+  EXPECT_NE(line.sent.find("line 12\r\n"), std::string::npos);
+  EXPECT_EQ(line.sent.find("line 13"), std::string::npos);
+  EXPECT_EQ(display::line_count, 2000);
+}
+
+TEST_F(Display, LocalKeysDuringAFileAreKeptOrStopIt) {
+  std::string text;
+  for (int i = 1; i <= 5; ++i)
+    text += "line " + std::to_string(i) + "\r\n";
+  const std::string f = write_file("F", text);
+
+  local_screen::push_keys("q");
+  display::display_file(f, 1);
+  EXPECT_NE(line.sent.find("line 5"), std::string::npos);
+  line.received = "\r";
+  input::input_line(0);
+  EXPECT_EQ(input::input_text.str(), "Q");
+
+  line = {};
+  local_screen::push_keys("\x0B");
+  display::display_file(f, 1);
+  EXPECT_NE(line.sent.find("line 1\r\n"), std::string::npos);
+  EXPECT_EQ(line.sent.find("line 2"), std::string::npos);
+}
+
+} // namespace

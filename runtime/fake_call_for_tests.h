@@ -1,0 +1,56 @@
+// Test fixture shared by the display, input and time tests: a remote caller on a fake line,
+// the in-memory local screen, a fake clock at 12:00 and an hour left to the caller.
+#pragma once
+
+#include "platform/clock/clock.h"
+#include "runtime/local_screen.h"
+#include "runtime/pcboard_files.h"
+#include "runtime/port.h"
+#include "runtime/startup.h"
+#include "runtime/time_limits.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+class FakeCall : public ::testing::Test {
+protected:
+  pc_clock::FakeClock clock{{1994, 6, 15}, {12, 0, 0, 0}};
+  port::FakeLine line;
+  std::string dir;
+
+  void SetUp() override {
+    pc_clock::set_clock(&clock);
+    local_screen::init_model_only();
+    pcboard_files::reset_records();
+    pcboard_files::pcb_sys.logon_minute = 12 * 60;
+    pcboard_files::pcb_sys.time_allowed = 60;
+    pcboard_files::pcb_sys.minute_adjustment = 0; // the blank record holds spaces here
+    pcboard_files::pcb_sys.conference_add_time = 0;
+    pcboard_files::pcb_sys.credit_minutes = 0;
+    time_limits::start_accounting_clock();
+    startup::local_caller = false;
+    port::attach_fake_line(&line);
+  }
+  void TearDown() override {
+    port::attach_fake_line(nullptr);
+    pc_clock::set_clock(nullptr);
+    if (!dir.empty())
+      std::filesystem::remove_all(dir);
+  }
+
+  // Writes a file in the test's own temporary directory; gives its path.
+  std::string write_file(const std::string &name, const std::string &bytes) {
+    if (dir.empty()) {
+      char tmpl[] = "/tmp/velm_callXXXXXX";
+      dir = mkdtemp(tmpl);
+    }
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::string path_of(const std::string &name) const { return dir + "/" + name; }
+};

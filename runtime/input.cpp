@@ -1,0 +1,323 @@
+// Caller input: the one key source (stuffed keys, input file, local keyboard, serial
+// line) with its idle clock and time-out, the line editor, words and prompts.
+#include "runtime/input.h"
+
+#include "common/util.h"
+#include "platform/clock/clock.h"
+#include "runtime/chat_shell.h"
+#include "runtime/display.h"
+#include "runtime/local_screen.h"
+#include "runtime/pcboard_files.h"
+#include "runtime/port.h"
+#include "runtime/startup.h"
+#include "runtime/status_line.h"
+#include "runtime/sysop_keys.h"
+#include "runtime/time_limits.h"
+
+#include <algorithm>
+
+namespace input {
+
+ShortText<128> type_ahead;
+ShortText<255> input_text;
+ShortText<128> input_word;
+bool key_from_remote = false;
+std::int16_t last_warned_minutes = 0;
+
+namespace {
+
+constexpr std::uint8_t bs = 8, tab = 9, lf = 10, ctrl_k = 11, cr = 13, esc = 27, del = 127;
+constexpr std::int32_t idle_clock_limit = 9999; // seconds; beyond it the clock was set
+
+// Three arrow glyphs flash and are wiped: the key is not taken.
+constexpr std::string_view refused_key = "\x18\x18\x18\x08\x08\x08\x20\x20\x20\x08\x08\x08";
+// A bell and a flashed arrow: the line is full.
+constexpr std::string_view line_full = "\x07\x18\x08\x20\x08";
+
+bool is_idle_mark(std::int32_t elapsed) {
+  const std::int32_t s = elapsed % 60;
+  return s == 2 || s == 30 || s == 55 || s == 58;
+}
+
+// Sleeps until a key may be there (local keyboard or the caller's line) or the next
+// second of the clock begins, so that an idle door uses no processor.
+void wait_for_next_second() {
+  local_screen::refresh_now();
+  const pc_clock::TimeOfDay t = pc_clock::clock().time_of_day();
+  int ms = 1000 - t.hundredths * 10;
+  const int key_ms = local_screen::key_wait_ms();
+  if (key_ms >= 0)
+    ms = std::min(ms, std::max(key_ms, 1));
+  int fds[2];
+  int n = 0;
+  if (local_screen::keyboard_fd() >= 0)
+    fds[n++] = local_screen::keyboard_fd();
+  if (!startup::local_caller && port::wait_fd() >= 0)
+    fds[n++] = port::wait_fd();
+  pc_clock::clock().wait(ms, fds, n);
+}
+
+// The wait of get_key after every stuffed or file key has been taken.
+std::uint8_t wait_for_key() {
+  std::int32_t start = util::second_of_day();
+  std::int32_t last = 0;
+  for (;;) {
+    if (startup::call_lost) {
+      key_from_remote = false;
+      return key_call_ended;
+    }
+    time_limits::check_time_limit();
+    if (startup::call_lost)
+      return key_call_ended;
+
+    if (local_screen::key_pressed()) {
+      key_from_remote = false;
+      std::uint8_t k = local_screen::read_key();
+      if (k == 0) {
+        sysop_keys::read_sysop_key();
+        k = key_sysop;
+      }
+      return k == key_call_ended ? key_sysop : k;
+    }
+
+    if (!startup::local_caller) {
+      key_from_remote = true;
+      if (!port::carrier_present()) {
+        port::check_carrier();
+        if (!port::carrier_present())
+          return key_call_ended;
+      }
+      if (port::com_char_ready()) {
+        const std::uint8_t k = port::com_read_char();
+        if (k != key_call_ended) {
+          // Undo the local echo that a non-standard serial driver has shown.
+          if (!startup::standard_interface) {
+            if (k >= 32)
+              local_screen::dos_console_write("\b \b");
+            else if (k == bs)
+              local_screen::dos_console_write(" ");
+          }
+          return k;
+        }
+      }
+    }
+
+    const std::int32_t now = util::second_of_day();
+    std::int32_t elapsed = now - start;
+    if (elapsed < 0 || elapsed > idle_clock_limit) {
+      elapsed = 0;
+      start = now;
+    }
+    if (elapsed == last) {
+      wait_for_next_second();
+      continue;
+    }
+    const std::int16_t timeout = pcboard_files::pcb_dat.keyboard_timeout;
+    if (timeout > 0) {
+      if (elapsed / 60 >= timeout) {
+        display::new_line();
+        pcboard_files::log_line("Keyboard Time Expired!", true);
+        startup::call_lost = true;
+        return key_call_ended;
+      }
+      if (is_idle_mark(elapsed)) {
+        status_line::draw_status_line(status_line::normal);
+        if (elapsed >= 30) {
+          time_limits::set_activity('0');
+          if (chat_shell::chat_active)
+            start = now; // chat never times out
+        }
+        if (elapsed > 60)
+          display::beep();
+      }
+    }
+    last = elapsed;
+  }
+}
+
+std::uint8_t key_source() {
+  if (!type_ahead.empty()) {
+    const std::uint8_t k = std::uint8_t(type_ahead[0]);
+    type_ahead = type_ahead.view().substr(1);
+    return k;
+  }
+  if (chat_shell::input_file_active) {
+    const int k = chat_shell::input_file_key();
+    if (k >= 0) {
+      key_from_remote = false;
+      return std::uint8_t(k);
+    }
+  }
+  port::com_drain();
+  port::pause_char = 255; // a Ctrl-S typed now is a key, not a pause request
+  return wait_for_key();
+}
+
+void add_to_line(std::string &buffer, int max, std::uint8_t c) {
+  if (int(buffer.size()) >= max) {
+    display::display_text(line_full);
+    return;
+  }
+  if (local_screen::cursor_column() > 79)
+    display::new_line();
+  if (!pcboard_files::pcb_dat.eight_bit_input)
+    c &= 0x7F;
+  buffer += char(c);
+  display::display_char(char(c));
+}
+
+// After each line: the automatic-disconnect warning, once per value of minutes left.
+void warn_after_line() {
+  const std::int16_t m = time_limits::minutes_left();
+  if (m == last_warned_minutes || startup::entry_code != '-')
+    return;
+  last_warned_minutes = m;
+  if (m < 5) {
+    display::new_line();
+    warn_auto_disconnect(m);
+    display::beep();
+  }
+}
+
+} // namespace
+
+void stuff_return() {
+  type_ahead.clear();
+  type_ahead += '\r';
+}
+
+std::uint8_t get_key() {
+  const char activity = time_limits::activity_code;
+  const std::uint8_t k = key_source();
+  time_limits::set_activity(activity);
+  return k;
+}
+
+void read_line(std::string &buffer, int max) {
+  buffer.clear();
+  display::show_default_colour();
+  if (display::line_count > 1000)
+    type_ahead.clear(); // not the CR of a cancelled output
+  display::line_count = 1;
+  display::display_text(buffer);
+  std::uint8_t k = 0;
+  do {
+    k = get_key();
+    switch (k) {
+    case cr:
+    case lf:
+    case key_sysop:
+      break;
+    case esc:
+      if (pcboard_files::pcb_dat.allow_escape)
+        add_to_line(buffer, max, k);
+      break;
+    case tab:
+      do
+        add_to_line(buffer, max, ' ');
+      while (int(buffer.size()) < max && buffer.size() % 8 != 0);
+      break;
+    case bs:
+    case del:
+      if (!buffer.empty()) {
+        buffer.pop_back();
+        display::display_text("\b \b");
+      }
+      break;
+    case ctrl_k:
+      port::cancel_output();
+      break;
+    case key_call_ended:
+      port::check_carrier();
+      buffer.assign(1, char(key_call_ended));
+      return;
+    default:
+      if (k >= 32)
+        add_to_line(buffer, max, k);
+      else
+        display::display_text(refused_key);
+    }
+  } while (k != cr && !startup::call_lost);
+  warn_after_line();
+}
+
+void input_line(int erase_length) {
+  input_text.clear();
+  std::string line;
+  read_line(line, 255);
+  util::upper_case(line);
+  input_text = line;
+  if (erase_length <= 0)
+    display::new_line();
+  else
+    erase_prompt_line(erase_length + int(input_text.size()));
+
+  const std::string_view t = input_text.view();
+  std::size_t p = t.find(" NS");
+  if (p == std::string_view::npos)
+    p = t.find(";NS");
+  if (p != std::string_view::npos && t.size() == p + 3) {
+    // The caller asked for this answer's output without "More:" pauses.
+    input_text.truncate(p);
+    display::line_count = display::lines_non_stop;
+  }
+}
+
+void next_word() {
+  input_word.clear();
+  std::string_view t = input_text.view();
+  while (!t.empty() && t[0] == ' ')
+    t.remove_prefix(1);
+  const std::size_t end = t.find_first_of(" ;,");
+  const std::string word(t.substr(0, end));
+  input_text = end == std::string_view::npos ? std::string_view() : t.substr(end + 1);
+  input_word = word;
+}
+
+void erase_prompt_line(int n) {
+  if (startup::ansi_enabled) {
+    display::display_text("\r\x1b[K");
+  } else {
+    display::display_text("\r");
+    display::display_spaces(n & 0xFF);
+    display::display_text("\r");
+  }
+  display::show_default_colour();
+}
+
+void prompt(std::string_view text1, std::string_view text2) {
+  display::display_yellow(text1.substr(0, 80));
+  display::display_text(" ");
+  display::display_green(text2.substr(0, 80));
+}
+
+void prompt_and_read(std::string_view text1, std::string_view text2) {
+  do {
+    prompt(text1, text2);
+    input_line(0);
+  } while (display::line_count >= display::lines_cancelled && !startup::call_lost);
+}
+
+void prompt_with_none(std::string_view text1, std::string_view text2) {
+  prompt_and_read(text1, std::string(text2) + "(Enter)=none? ");
+}
+
+void press_enter() {
+  display::new_line();
+  display::display_yellow("Press (Enter) to continue: ");
+  std::string answer;
+  read_line(answer, 1);
+  display::line_count = 1;
+  util::upper_case(answer);
+  erase_prompt_line(27 + int(answer.size()));
+  display::line_count = 1;
+}
+
+void warn_auto_disconnect(int minutes) {
+  display::display_red("Warning: Automatic disconnect in (");
+  display::display_green(util::int_text(minutes));
+  display::display_red(") minute");
+  display::display_line(minutes == 1 ? "!" : "s!");
+}
+
+} // namespace input

@@ -1,0 +1,52 @@
+// Caller input: the one key source (stuffed keys, input file, local keyboard, serial
+// line) with its idle clock and time-out, the line editor, words and prompts.
+#pragma once
+
+#include "common/short_text.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace input {
+
+// Key codes with a meaning of their own.
+constexpr std::uint8_t key_call_ended = 227; // no more input will come
+constexpr std::uint8_t key_sysop = 255;      // a sysop key was handled, nothing for the caller
+
+// Keys returned before any device is looked at (keys beyond 128 are dropped).
+extern ShortText<128> type_ahead;
+// The caller's current command line in upper case, consumed word by word.
+extern ShortText<255> input_text;
+// The word last taken by next_word.
+extern ShortText<128> input_word;
+// The last key get_key returned came from the serial line.
+extern bool key_from_remote;
+// Minutes left at the last end of read_line (each value is warned about once).
+extern std::int16_t last_warned_minutes;
+
+// type_ahead := a single CR, so that the pending line input ends at once.
+void stuff_return();
+// One key from whichever side has one; 227 when the call is ending, 255 after a sysop key.
+std::uint8_t get_key();
+// The line editor; the buffer starts empty; max 1-255. On a lost call the buffer is
+// the single character 227.
+void read_line(std::string &buffer, int max);
+// Reads input_text (upper-cased); erase length 0 ends with a new line, otherwise the
+// prompt line is erased. A trailing " NS" or ";NS" is cut and sets non-stop output.
+void input_line(int erase_length);
+// Takes the next word of input_text into input_word.
+void next_word();
+// Returns to the start of the prompt line and blanks it (n columns without ANSI).
+void erase_prompt_line(int n);
+// text1 in yellow, a space, text2 in green (each cut to 80).
+void prompt(std::string_view text1, std::string_view text2);
+// prompt, then input_line(0); asked again while output was cancelled.
+void prompt_and_read(std::string_view text1, std::string_view text2);
+void prompt_with_none(std::string_view text1, std::string_view text2);
+// "Press (Enter) to continue: " and a one-character line.
+void press_enter();
+// "Warning: Automatic disconnect in (M) minute(s)!"
+void warn_auto_disconnect(int minutes);
+
+} // namespace input

@@ -1,0 +1,246 @@
+// Tests of caller input: the key sources and their order, the idle clock and the
+// keyboard time-out, the line editor, the non-stop suffix, words and prompts.
+#include "runtime/input.h"
+
+#include "runtime/chat_shell.h"
+#include "runtime/display.h"
+#include "runtime/fake_call_for_tests.h"
+
+#include <algorithm>
+
+namespace {
+
+using input::get_key;
+
+class Input : public FakeCall {
+protected:
+  std::string read(const std::string &keys, int max) {
+    line.received = keys;
+    std::string buffer;
+    input::read_line(buffer, max);
+    return buffer;
+  }
+};
+
+TEST_F(Input, KeySourcesInOrder) {
+  input::type_ahead = "a";
+  local_screen::push_keys("b");
+  line.received = "c";
+  EXPECT_EQ(get_key(), 'a');
+  EXPECT_EQ(get_key(), 'b');
+  EXPECT_FALSE(input::key_from_remote);
+  EXPECT_EQ(get_key(), 'c');
+  EXPECT_TRUE(input::key_from_remote);
+}
+
+TEST_F(Input, InputFileStandsInForTheKeyboardUntilItsEnd) {
+  write_file("KEYS", "Y\nno\r\n");
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  local_screen::push_extended_key(23); // Alt-I asks for the file
+  line.received = "keys\r";
+  EXPECT_EQ(get_key(), input::key_sysop);
+  ASSERT_TRUE(chat_shell::input_file_active);
+  line.received = "z";
+  std::string keys;
+  for (int i = 0; i < 7; ++i)
+    keys += char(get_key());
+  EXPECT_EQ(keys, "Y\r\nno\r\n");
+  EXPECT_EQ(get_key(), 'z');
+  EXPECT_FALSE(chat_shell::input_file_active);
+}
+
+TEST_F(Input, CtrlSWhileWaitingIsAKey) {
+  line.received = "\x13";
+  EXPECT_EQ(get_key(), 19);
+  EXPECT_EQ(port::pause_char, 255);
+  display::display_text("x");
+  EXPECT_EQ(port::pause_char, 19);
+}
+
+TEST_F(Input, LostCarrierEndsTheWaitTwoSecondsLater) {
+  line.carrier = false;
+  EXPECT_EQ(get_key(), input::key_call_ended);
+  EXPECT_TRUE(startup::call_lost);
+  EXPECT_GE(clock.waited_ms, 2000);
+  EXPECT_NE(line.sent.find("Carrier Lost ..."), std::string::npos);
+}
+
+TEST_F(Input, KeyboardTimeoutAtTheFirstClockChangeAfterIt) {
+  pcboard_files::pcb_dat.keyboard_timeout = 2;
+  EXPECT_EQ(get_key(), input::key_call_ended);
+  EXPECT_TRUE(startup::call_lost);
+  EXPECT_EQ(clock.waited_ms, 120000);
+  EXPECT_NE(line.sent.find("Keyboard Time Expired!"), std::string::npos);
+  // The bell rings at the idle marks of the second minute only: 62, 90, 115 and 118 s.
+  EXPECT_EQ(std::count(line.sent.begin(), line.sent.end(), '\a'), 4);
+  EXPECT_LE(clock.wait_calls, 121); // one sleep per second, no busy loop
+}
+
+TEST_F(Input, IdleMarksTheActivityButGivesItBack) {
+  pcboard_files::pcb_dat.keyboard_timeout = 5;
+  time_limits::activity_code = '3';
+  // The caller's key comes only after 40 idle seconds: the clock delivers it.
+  struct LateKey : pc_clock::FakeClock {
+    port::FakeLine *l;
+    char seen_activity = 0;
+    int wait(int ms, const int *fds, int n) override {
+      if (waited_ms >= 40000 && l->received.empty()) {
+        seen_activity = time_limits::activity_code;
+        l->received = "k";
+      }
+      return pc_clock::FakeClock::wait(ms, fds, n);
+    }
+  } late;
+  late.set({1994, 6, 15}, {12, 0, 0, 0});
+  late.l = &line;
+  pc_clock::set_clock(&late);
+  EXPECT_EQ(get_key(), 'k');
+  EXPECT_EQ(late.seen_activity, '0');
+  EXPECT_EQ(time_limits::activity_code, '3');
+  pc_clock::set_clock(&clock);
+}
+
+TEST_F(Input, LineEditing) {
+  struct Case {
+    std::string keys;
+    int max;
+    std::string buffer;
+  };
+  const Case cases[] = {
+      {"abc\r", 255, "abc"},
+      {"ab\bc\r", 255, "ac"},
+      {"\b\x7f"
+       "a\r",
+       255, "a"},
+      {"\t\r", 255, std::string(8, ' ')},
+      {"abc\t\r", 255, "abc     "},
+      {"abcdefgh\t\r", 255, "abcdefgh" + std::string(8, ' ')},
+      {"abc\t\r", 5, "abc  "},
+      {"xy\r", 1, "x"},
+      {"a\x1b"
+       "b\r",
+       255, "ab"},
+      {"a\x01"
+       "b\r",
+       255, "ab"},
+      {"ab\x0b", 255, "ab"}, // Ctrl-K: the CR it stuffs ends the line
+      {"\xe9\r", 255, "i"},  // bit 7 goes unless 8-bit input is on
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(read(c.keys, c.max), c.buffer) << c.keys;
+
+  pcboard_files::pcb_dat.allow_escape = true;
+  pcboard_files::pcb_dat.eight_bit_input = true;
+  EXPECT_EQ(read("a\x1b\xe9\r", 255), "a\x1b\xe9");
+}
+
+TEST_F(Input, RefusedKeysShowTheirSigns) {
+  read("x\xe9\r", 1);
+  EXPECT_NE(line.sent.find("x\x07\x18\x08\x20\x08"), std::string::npos);
+  line = {};
+  read("\x02\r", 5);
+  EXPECT_EQ(line.sent.substr(0, 12), "\x18\x18\x18\x08\x08\x08\x20\x20\x20\x08\x08\x08");
+}
+
+TEST_F(Input, ExtendedLocalKeyIsIgnoredByTheEditor) {
+  local_screen::push_extended_key(59); // F1: no action
+  EXPECT_EQ(read("ok\r", 255), "ok");
+}
+
+TEST_F(Input, CancelledOutputDropsTheStuffedReturn) {
+  port::cancel_output();
+  EXPECT_EQ(read("ok\r", 255), "ok");
+  EXPECT_EQ(display::line_count, 1);
+}
+
+TEST_F(Input, LostCallGivesTheOneCharacterLine) {
+  startup::call_lost = true;
+  EXPECT_EQ(read("abc\r", 255), "\xe3");
+}
+
+TEST_F(Input, InputLineUpperCasesAndTakesTheNonStopSuffix) {
+  struct Case {
+    std::string keys;
+    std::string text;
+    bool non_stop;
+  };
+  const Case cases[] = {
+      {"abc\r", "ABC", false}, {"y ns\r", "Y", true},         {"ns\r", "NS", false},
+      {"y;ns\r", "Y", true},   {"a ns b\r", "A NS B", false},
+  };
+  for (const Case &c : cases) {
+    display::line_count = 0;
+    line.received = c.keys;
+    input::input_line(0);
+    EXPECT_EQ(input::input_text.str(), c.text) << c.keys;
+    EXPECT_EQ(display::line_count == display::lines_non_stop, c.non_stop) << c.keys;
+  }
+}
+
+TEST_F(Input, NextWord) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"A,B C", {"A", "B", "C", "", ""}},
+      {"A;;B", {"A", "", "B", ""}},
+      {"   X  Y", {"X", "Y", ""}},
+      {std::string(130, 'W'), {std::string(128, 'W'), ""}},
+  };
+  for (const Case &c : cases) {
+    input::input_text = c.text;
+    for (const std::string &w : c.words) {
+      input::next_word();
+      EXPECT_EQ(input::input_word.str(), w) << c.text;
+    }
+  }
+}
+
+TEST_F(Input, ErasePromptLine) {
+  input::erase_prompt_line(3);
+  EXPECT_EQ(line.sent, "\r   \r");
+  line = {};
+  input::erase_prompt_line(258); // an 8-bit count
+  EXPECT_EQ(line.sent, "\r  \r");
+  line = {};
+  startup::ansi_enabled = true;
+  input::erase_prompt_line(3);
+  EXPECT_EQ(line.sent, "\r\x1b[K\x1b[0m");
+}
+
+TEST_F(Input, PromptAndReadAsksAgainAfterACancel) {
+  line.received = "\x0bx\r";
+  input::prompt_and_read("Pick:", "(Q)uit? ");
+  EXPECT_EQ(input::input_text.str(), "X");
+  EXPECT_NE(line.sent.find("Pick:", line.sent.find("Pick:") + 1), std::string::npos);
+}
+
+TEST_F(Input, PressEnterTakesOneCharacter) {
+  line.received = "ab\r";
+  input::press_enter();
+  EXPECT_EQ(line.sent.find("Press (Enter) to continue: "), 2u);
+  EXPECT_EQ(line.sent.substr(line.sent.size() - 30), "\r" + std::string(28, ' ') + "\r");
+  EXPECT_EQ(display::line_count, 1);
+}
+
+TEST_F(Input, DisconnectWarningOncePerValue) {
+  pcboard_files::pcb_sys.time_allowed = 3;
+  read("a\r", 255);
+  read("b\r", 255);
+  const std::string warning = "Warning: Automatic disconnect in (3) minutes!\r\n";
+  ASSERT_NE(line.sent.find(warning), std::string::npos);
+  EXPECT_EQ(line.sent.find(warning, line.sent.find(warning) + 1), std::string::npos);
+
+  line = {};
+  input::warn_auto_disconnect(1);
+  EXPECT_EQ(line.sent, "Warning: Automatic disconnect in (1) minute!\r\n");
+
+  line = {};
+  startup::entry_code = 'K';
+  pcboard_files::pcb_sys.time_allowed = 2;
+  read("c\r", 255);
+  EXPECT_EQ(line.sent.find("Warning"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// The $DOOR.NAM text macros expanded in displayed file lines, and the derived file
+// names behind them.
+#include "runtime/macros.h"
+
+#include "common/util.h"
+#include "runtime/pcboard_files.h"
+#include "runtime/startup.h"
+
+namespace macros {
+
+ShortText<45> door_res_name;
+ShortText<45> scratch_name;
+ShortText<45> mail_name;
+
+namespace {
+
+struct Macro {
+  std::string_view pattern;
+  std::string (*replacement)();
+};
+
+std::string port_number_digit() {
+  return std::string(1, char('0' + startup::com_port_index + 1));
+}
+
+// In the order they are replaced.
+const Macro macro_table[] = {
+    {"$B$", [] { return std::string(pcboard_files::pcb_sys.port_speed.view()); }},
+    {"$N$", port_number_digit},
+    {"$R$", [] { return door_res_name.str(); }},
+    {"$@$", [] { return "@" + startup::system_dir + "\\$DOOR.NAM"; }},
+    {"$FIRST$", [] { return startup::caller_first_name.str(); }},
+    {"$SCRATCH$", [] { return scratch_name.str(); }},
+    {"$MAIL$", [] { return mail_name.str(); }},
+    {"$SYSOP$", [] { return pcboard_files::pcb_dat.sysop_name.str(); }},
+};
+
+} // namespace
+
+void expand_door_macros(std::string &line) {
+  if (line.find('$') == std::string::npos)
+    return;
+  for (const Macro &m : macro_table)
+    util::replace_all(line, m.pattern, m.replacement());
+}
+
+void build_file_names() {
+  const std::string n = util::int_text(pcboard_files::pcb_user.scratch_number);
+  scratch_name = n + pcboard_files::pcb_dat.archive_extension;
+  mail_name = scratch_name;
+  door_res_name = util::join_path("", "$DOOR.RES");
+  std::string debug = "DEBUG";
+  if (pcboard_files::pcb_dat.node_flag)
+    debug += pcboard_files::pcb_dat.node_id.view();
+  startup::debug_log_name = debug + ".OUT";
+}
+
+} // namespace macros

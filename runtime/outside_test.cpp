@@ -1,0 +1,100 @@
+// Tests of running outside programs: the argument words, the child's standard files,
+// exit codes with their termination type, start errors, and halt_program.
+#include "runtime/outside.h"
+
+#include "runtime/local_screen.h"
+#include "runtime/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string read_all(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Outside : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/velm-outside-XXXXXX";
+    dir = mkdtemp(tmpl);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    local_screen::init_model_only();
+    const char *argv[] = {"velmoran", "VELMORAN.CNF", dir.c_str()};
+    startup::runtime_init(3, argv);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  // A stand-in interpreter: a script with the given body.
+  void interpreter(const std::string &name, const std::string &body, mode_t mode = 0755) {
+    std::string path = dir + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    chmod(path.c_str(), mode);
+  }
+  std::string dir;
+};
+
+TEST_F(Outside, ArgumentWordsStandardFilesAndExitCode) {
+  interpreter("CMD.SH", "printf '[%s]' \"$@\" > args.txt\n"
+                        "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1)\n"
+                        "echo \"$in\" > fd0.txt; echo \"$out\" > fd1.txt\n"
+                        "exit 7\n");
+  setenv("VELMORAN_DRIVE_C", dir.c_str(), 1);
+  startup::comspec = "C:\\cmd.sh"; // found in any letter case
+  outside::CommandResult r = outside::run_command("/C PKUNZIP -O  VELMORAN.DB A.0 WORK\\ >NUL");
+  EXPECT_EQ(0, r.start_error);
+  EXPECT_EQ(7, r.exit_code);
+  EXPECT_FALSE(outside::succeeded(r));
+  EXPECT_EQ("[/C][PKUNZIP][-O][VELMORAN.DB][A.0][WORK\\][>NUL]", read_all(dir + "/args.txt"));
+  EXPECT_EQ("/dev/null\n", read_all(dir + "/fd0.txt"));
+  EXPECT_EQ("/dev/null\n", read_all(dir + "/fd1.txt"));
+}
+
+TEST_F(Outside, SuccessAndEndingBySignal) {
+  interpreter("ok.sh", "exit 0\n");
+  startup::comspec = dir + "/ok.sh";
+  EXPECT_TRUE(outside::succeeded(outside::run_command("/C VELMSZ.BAT")));
+
+  interpreter("killed.sh", "kill -TERM $$\n");
+  startup::comspec = dir + "/killed.sh";
+  outside::CommandResult r = outside::run_command("/C VELMSZ.BAT");
+  EXPECT_EQ(0, r.start_error);
+  EXPECT_EQ((outside::ended_by_signal << 8) | 15, r.exit_code);
+  EXPECT_FALSE(outside::succeeded(r));
+}
+
+TEST_F(Outside, StartErrors) {
+  struct Case {
+    std::string comspec;
+    int start_error;
+  } cases[] = {
+      {dir + "/missing", 2}, {dir + "/noexec.sh", 5}, {"Q:\\CMD.EXE", 3}, // an unmapped drive
+  };
+  interpreter("noexec.sh", "exit 0\n", 0644);
+  unsetenv("VELMORAN_DRIVE_Q");
+  for (const Case &c : cases) {
+    startup::comspec = c.comspec;
+    outside::CommandResult r = outside::run_command("/C X");
+    EXPECT_EQ(c.start_error, r.start_error) << c.comspec;
+  }
+}
+
+TEST_F(Outside, HaltEndsAtOnceWithTheCode) {
+  std::ofstream(dir + "/PCBOARD.SYS") << std::string(128, 'p');
+  EXPECT_EXIT(outside::halt_program(3), ::testing::ExitedWithCode(3), "");
+  EXPECT_EQ(std::string(128, 'p'), read_all(dir + "/PCBOARD.SYS"));
+}
+
+} // namespace

@@ -1,0 +1,461 @@
+// Tests of PCBoard's files: the record layouts, the PCBOARD.DAT reading kinds, the
+// start-up reads and exit writes, the caller log (with two writers) and the printer copy.
+#include "runtime/pcboard_files.h"
+
+#include "platform/clock/clock.h"
+#include "runtime/local_screen.h"
+#include "runtime/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace pcboard_files;
+
+std::string read_all(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void write_all(const std::string &path, const std::string &bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class PcboardFiles : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/velm-pcb-XXXXXX";
+    dir = mkdtemp(tmpl);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    pc_clock::set_clock(&clock);
+    local_screen::init_model_only();
+    const char *argv[] = {"velmoran", "VELMORAN.CNF", dir.c_str()};
+    startup::runtime_init(3, argv);
+  }
+  void TearDown() override {
+    pc_clock::set_clock(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  // PCBOARD.DAT with the version line and 119 more lines, some given.
+  void write_dat(const std::vector<std::pair<int, std::string>> &given, int lines = 120) {
+    std::vector<std::string> l(std::size_t(lines), "");
+    l[0] = std::string(dat_version_line);
+    for (auto &[n, text] : given)
+      l[std::size_t(n - 1)] = text;
+    std::string out;
+    for (auto &s : l)
+      out += s + "\r\n";
+    write_all(dir + "/PCBOARD.DAT", out);
+  }
+  std::string screen() { return local_screen::screen_text(); }
+
+  std::string dir;
+  pc_clock::FakeClock clock;
+};
+
+// ---- Layouts ----
+
+TEST_F(PcboardFiles, RecordsCarryEveryByteThrough) {
+  std::uint8_t sys[pcb_sys_size], user[pcb_user_size], out_sys[pcb_sys_size],
+      out_user[pcb_user_size];
+  for (std::size_t i = 0; i < pcb_sys_size; ++i)
+    sys[i] = std::uint8_t(i * 7 + 3);
+  for (std::size_t i = 0; i < pcb_user_size; ++i)
+    user[i] = std::uint8_t(i * 13 + 1);
+  encode_pcb_sys(decode_pcb_sys(sys), out_sys);
+  encode_pcb_user(decode_pcb_user(user), out_user);
+  EXPECT_EQ(0, std::memcmp(sys, out_sys, pcb_sys_size));
+  EXPECT_EQ(0, std::memcmp(user, out_user, pcb_user_size));
+}
+
+TEST_F(PcboardFiles, NamedFieldsSitAtTheirOffsets) {
+  std::uint8_t b[pcb_sys_size];
+  std::memset(b, ' ', sizeof b);
+  std::memcpy(b + 0, "-1", 2);
+  b[8] = 'N';
+  b[11] = '7';
+  std::memcpy(b + 18, "2400 ", 5);
+  b[23] = 2, b[24] = 1; // record 258
+  std::memcpy(b + 25, "JOHN", 4);
+  b[52] = 0xE8, b[53] = 0x03; // 1000
+  b[61] = 0xFF, b[62] = 0xFF; // -1
+  b[65] = 4;
+  b[78] = 10, b[79] = 0;
+  std::memcpy(b + 84, "JOHN Q PUBLIC", 13);
+  b[109] = 0xFE, b[110] = 0xFF;
+  PcbSysRecord r = decode_pcb_sys(b);
+  EXPECT_TRUE(flag_on(r.display_flag));
+  EXPECT_FALSE(flag_on(r.printer_flag));
+  EXPECT_EQ('N', r.sysop_flag);
+  EXPECT_EQ('7', r.graphics_mode);
+  EXPECT_EQ("2400", r.connect_speed.trimmed());
+  EXPECT_EQ(258, r.user_record_number);
+  EXPECT_EQ("JOHN", r.first_name.trimmed());
+  EXPECT_EQ(1000, r.logon_minute);
+  EXPECT_EQ(-1, r.time_allowed);
+  EXPECT_EQ(4, r.conference);
+  EXPECT_EQ(10, r.credit_minutes);
+  EXPECT_EQ("JOHN Q PUBLIC", r.full_name.trimmed());
+  EXPECT_EQ(-2, r.minutes_remaining);
+
+  std::uint8_t u[pcb_user_size] = {};
+  std::memcpy(u + 25, "AKRON", 5);
+  std::memcpy(u + 87, "941231", 6);
+  u[107] = 20;
+  u[110] = 23;
+  u[183] = 0x2C, u[184] = 0x01; // 300
+  u[193] = 0x05;
+  u[215] = 0x81; // MBF exponent byte of download_bytes
+  u[394] = 7;
+  PcbUserRecord ur = decode_pcb_user(u);
+  EXPECT_EQ("AKRON", ur.city.trimmed());
+  EXPECT_EQ("941231", ur.last_date_on.trimmed());
+  EXPECT_EQ(20, ur.security_level);
+  EXPECT_EQ(23, ur.page_length);
+  EXPECT_EQ(300, ur.minutes_used_today);
+  EXPECT_EQ(0x05, ur.conference_flags[0]);
+  EXPECT_EQ(0x81, ur.download_bytes[7]);
+  EXPECT_EQ(7, ur.scratch_number);
+}
+
+TEST_F(PcboardFiles, NoUserLoggedInOnlyForSpacesOrMinusOne) {
+  PcbSysRecord r = pcb_sys;
+  struct Case {
+    std::uint8_t lo, hi;
+    bool none;
+  } cases[] = {{' ', ' ', true}, {'-', '1', true}, {1, 0, false}, {' ', '1', false}};
+  for (const Case &c : cases) {
+    std::uint8_t b[pcb_sys_size];
+    encode_pcb_sys(r, b);
+    b[23] = c.lo, b[24] = c.hi;
+    EXPECT_EQ(c.none, no_user_logged_in(decode_pcb_sys(b))) << int(c.lo) << "," << int(c.hi);
+  }
+}
+
+TEST_F(PcboardFiles, StartValuesOfTheRecords) {
+  std::uint8_t b[pcb_sys_size];
+  encode_pcb_sys(pcb_sys, b);
+  std::string s(reinterpret_cast<char *>(b), pcb_sys_size);
+  std::string want(pcb_sys_size, ' ');
+  want.replace(0, 2, "-1").replace(13, 5, "19200").replace(18, 5, "Local");
+  EXPECT_EQ(want, s);
+  std::uint8_t u[pcb_user_size];
+  encode_pcb_user(pcb_user, u);
+  EXPECT_EQ(std::string(pcb_user_size, '\0'), std::string(reinterpret_cast<char *>(u), 400));
+}
+
+// ---- PCBOARD.DAT ----
+
+TEST_F(PcboardFiles, DatReadingKinds) {
+  write_dat({{2, "SYSOP NAME"},
+             {5, "y"},
+             {29, "C:\\PCB\\USERS"},
+             {30, "C:\\PCB\\CALLER"},
+             {47, "# not a comment here"},
+             {52, "COM2"},
+             {61, "-1"},
+             {71, "Yes"},
+             {89, "-1"},
+             {90, "-1"},
+             {91, "3"},
+             {96, ".ZIPPED"},
+             {97, "macro one"},
+             {106, "macro ten"},
+             {108, "12 conferences"},
+             {110, "37"},
+             {111, "0"},
+             {112, " 0"},
+             {113, "23:30"},
+             {114, "70000"}, // low 16 bits of 70000: 4464
+             {119, "2"}});
+  startup::local_caller = false;
+  read_pcboard_dat();
+  EXPECT_EQ("SYSOP NAME", pcb_dat.sysop_name);
+  EXPECT_FALSE(pcb_dat.local_graphics); // lower-case y is false
+  EXPECT_EQ("C:\\PCB\\USERS", pcb_dat.users_path);
+  EXPECT_EQ("C:\\PCB\\CALLER3", pcb_dat.caller_log_path); // node id appended
+  EXPECT_EQ("# not a comment here", pcb_dat.logoff_file); // a string takes the next line
+  EXPECT_EQ(1, startup::com_port_index);
+  EXPECT_TRUE(pcb_dat.offhook_at_logoff);
+  EXPECT_TRUE(pcb_dat.eight_bit_input);
+  EXPECT_EQ(1, pcb_dat.keyboard_timeout); // "-1" reads as 1
+  EXPECT_TRUE(pcb_dat.node_flag);
+  EXPECT_EQ(".ZIP", pcb_dat.archive_extension);
+  EXPECT_EQ("macro one", pcb_dat.sysop_macros[0]);
+  EXPECT_EQ("macro ten", pcb_dat.sysop_macros[9]);
+  EXPECT_EQ(12, pcb_dat.conference_count);
+  EXPECT_EQ("0;37", default_colour_entry());
+  EXPECT_FALSE(pcb_dat.event_active);
+  EXPECT_EQ("23:30", pcb_dat.event_time);
+  EXPECT_EQ(4464, pcb_dat.event_margin);
+  EXPECT_EQ("2", pcb_dat.printer_port);
+  EXPECT_EQ(std::string::npos, screen().find("DOOR not tested"));
+}
+
+TEST_F(PcboardFiles, DatPortLine) {
+  struct Case {
+    const char *line;
+    bool local;
+    int index;
+  } cases[] = {{"COM1", false, 0}, {"COM2", false, 1}, {"NONE", false, -1}, {"COM2", true, -1}};
+  for (const Case &c : cases) {
+    write_dat({{52, c.line}});
+    startup::local_caller = c.local;
+    read_pcboard_dat();
+    EXPECT_EQ(c.index, startup::com_port_index) << c.line << " local " << c.local;
+  }
+}
+
+TEST_F(PcboardFiles, DatCommentLinesAreSkippedWhereTheSkipReaderReads) {
+  // A comment ahead of the version line, and comments ahead of line 52 and line 113.
+  std::vector<std::string> l(120, "");
+  l[0] = std::string(dat_version_line);
+  l[1] = "SYSOP";
+  l[51] = "COM2";
+  l[112] = "01:15";
+  std::string out = "# comment\r\n";
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (i == 51 || i == 112)
+      out += "#one\r\n#two\r\n";
+    out += l[i] + "\r\n";
+  }
+  write_all(dir + "/PCBOARD.DAT", out);
+  startup::local_caller = false;
+  read_pcboard_dat();
+  EXPECT_EQ(std::string::npos, screen().find("DOOR not tested"));
+  EXPECT_EQ("SYSOP", pcb_dat.sysop_name);
+  EXPECT_EQ(1, startup::com_port_index);
+  EXPECT_EQ("01:15", pcb_dat.event_time);
+}
+
+TEST_F(PcboardFiles, DatOfAnotherVersionWarnsAndGoesOn) {
+  write_all(dir + "/PCBOARD.DAT", "*** PCBoard Version 15.0 data file ***\r\nTHE SYSOP\r\n");
+  read_pcboard_dat();
+  EXPECT_NE(std::string::npos, screen().find("DOOR not tested with this version of PCBoard!"));
+  EXPECT_NE(std::string::npos, screen().find("Expected: *** PCBoard Version 14.0 data file ***"));
+  EXPECT_GE(clock.waited_ms, 2000);
+  EXPECT_EQ("THE SYSOP", pcb_dat.sysop_name);
+  // Past the end of the file: strings read as Ctrl-Z, numbers 0, flags false.
+  EXPECT_EQ("\x1a", pcb_dat.users_path);
+  EXPECT_EQ(0, pcb_dat.keyboard_timeout);
+  EXPECT_FALSE(pcb_dat.node_flag);
+}
+
+TEST_F(PcboardFiles, DatLongLineCountsAsPieces) {
+  // A 300-character line 2 is two lines: its first 255 characters (cut to 254 as a
+  // string) and the rest, which takes the place of line 3; line 5 is then the file's 4.
+  std::string out = std::string(dat_version_line) + "\r\n" + std::string(300, 'x') +
+                    "\r\nline3\r\nY\r\nline5\r\n";
+  write_all(dir + "/PCBOARD.DAT", out);
+  read_pcboard_dat();
+  EXPECT_EQ(std::string(254, 'x'), pcb_dat.sysop_name);
+  EXPECT_TRUE(pcb_dat.local_graphics);
+}
+
+// ---- Start-up reads and exit writes ----
+
+std::string sys_bytes(std::string_view connect, std::uint16_t record) {
+  std::string b(pcb_sys_size, ' ');
+  b.replace(0, 2, "-1");
+  b[11] = 'Y';
+  b.replace(18, 5, std::string(connect).append(5 - connect.size(), ' '));
+  b[23] = char(record & 0xFF);
+  b[24] = char(record >> 8);
+  b.replace(25, 5, "MARY ");
+  b.replace(84, 10, "MARY SMITH");
+  return b;
+}
+
+TEST_F(PcboardFiles, ReadPcboardSysSetsTheCallerValues) {
+  write_all(dir + "/PCBOARD.SYS", sys_bytes("9600", 1));
+  read_pcboard_sys();
+  EXPECT_FALSE(startup::local_caller);
+  EXPECT_EQ("9600", startup::baud_text);
+  EXPECT_TRUE(startup::ansi_enabled);
+  EXPECT_EQ("MARY", startup::caller_first_name);
+
+  write_all(dir + "/PCBOARD.SYS", sys_bytes("Local", 1).substr(0, 30)); // a short file
+  read_pcboard_sys();
+  EXPECT_TRUE(startup::local_caller);
+  EXPECT_EQ("MARY SMITH", pcb_sys.full_name.trimmed()); // kept from before
+}
+
+TEST_F(PcboardFiles, NobodyLoggedInEndsWithZeroAndRemovesTheDoorBatch) {
+  std::string b = sys_bytes("2400", 0);
+  b.replace(23, 2, "-1");
+  write_all(dir + "/PCBOARD.SYS", b);
+  write_all(dir + "/$DOOR.BAT", "x");
+  EXPECT_EXIT(read_pcboard_sys(), ::testing::ExitedWithCode(0), "");
+  EXPECT_NE(0, access((dir + "/$DOOR.BAT").c_str(), F_OK));
+  EXPECT_NE(0, access((dir + "/$door.err").c_str(), F_OK));
+  // With an entry code other than '-', 'N' or 'R' the batch file stays.
+  write_all(dir + "/$DOOR.BAT", "x");
+  startup::entry_code = 'g';
+  EXPECT_EXIT(read_pcboard_sys(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(0, access((dir + "/$DOOR.BAT").c_str(), F_OK));
+}
+
+TEST_F(PcboardFiles, MissingPcboardSysIsFatal) {
+  EXPECT_EXIT(read_pcboard_sys(), ::testing::ExitedWithCode(99), "");
+  EXPECT_NE(std::string::npos, read_all(dir + "/$door.err").find("Error: Can't open: "));
+}
+
+TEST_F(PcboardFiles, UserRecordReadAndWrittenAtItsNumber) {
+  std::string users(800, 'a');
+  users.replace(400, 25, "MARY SMITH               ");
+  users[400 + 107] = 30;
+  write_all(dir + "/USERS", users);
+  write_all(dir + "/PCBOARD.SYS", sys_bytes("2400", 2));
+  pcb_dat.users_path = dir + "/USERS";
+  read_pcboard_sys();
+  read_user_record();
+  EXPECT_EQ("MARY SMITH", startup::caller_name);
+  EXPECT_EQ(30, pcb_user.security_level);
+  pcb_user.minutes_used_today = 0x4242;
+  write_user_record();
+  std::string after = read_all(dir + "/USERS");
+  ASSERT_EQ(800u, after.size());
+  EXPECT_EQ(std::string(400, 'a'), after.substr(0, 400));
+  EXPECT_EQ("BB", after.substr(400 + 183, 2));
+}
+
+TEST_F(PcboardFiles, ShortUserRecordIsFatal) {
+  write_all(dir + "/USERS", std::string(599, 'a'));
+  write_all(dir + "/PCBOARD.SYS", sys_bytes("2400", 2));
+  pcb_dat.users_path = dir + "/USERS";
+  read_pcboard_sys();
+  EXPECT_EXIT(read_user_record(), ::testing::ExitedWithCode(99), "");
+  EXPECT_NE(std::string::npos,
+            read_all(dir + "/$door.err").find(" Error: Error reading USER record"));
+}
+
+TEST_F(PcboardFiles, WriteBackNeverCreatesAndReleaseKeepsOnlyTheFirstNineBytes) {
+  pcb_dat.users_path = dir + "/USERS";
+  write_user_record();
+  write_pcboard_sys();
+  EXPECT_NE(0, access((dir + "/USERS").c_str(), F_OK));
+  EXPECT_NE(0, access((dir + "/PCBOARD.SYS").c_str(), F_OK));
+
+  std::string b = sys_bytes("2400", 1);
+  b[8] = 'N';
+  write_all(dir + "/PCBOARD.SYS", b + "tail");
+  read_pcboard_sys();
+  release_pcboard_sys();
+  std::string after = read_all(dir + "/PCBOARD.SYS");
+  EXPECT_EQ(b.substr(0, 9) + std::string(119, ' ') + "tail", after);
+}
+
+// ---- Caller log ----
+
+TEST_F(PcboardFiles, CallerLogLinesAre64Bytes) {
+  pcb_dat.caller_log_path = dir + "/CALLER";
+  write_caller_log(std::string(70, 'z'), false);
+  log_line("Minutes Used: 3", false);
+  std::string log = read_all(dir + "/CALLER");
+  EXPECT_EQ(std::string(62, 'z') + "\r\n" + caller_log_record("      Minutes Used: 3"), log);
+  EXPECT_EQ(64u, caller_log_record("").size());
+}
+
+TEST_F(PcboardFiles, CallerLogOverwritesItsEndMark) {
+  pcb_dat.caller_log_path = dir + "/CALLER";
+  std::string first = caller_log_record("first");
+  write_all(dir + "/CALLER", first + "\x1a");
+  write_caller_log("second", false);
+  EXPECT_EQ(first + caller_log_record("second"), read_all(dir + "/CALLER"));
+}
+
+TEST_F(PcboardFiles, ShownLogLineLeavesOutTheIndent) {
+  pcb_dat.caller_log_path = dir + "/CALLER";
+  log_line("Carrier Lost ...", true);
+  EXPECT_NE(std::string::npos, screen().find("Carrier Lost ..."));
+  EXPECT_EQ(std::string::npos, screen().find("      Carrier"));
+}
+
+TEST_F(PcboardFiles, NoCallerLogBeforeItsNameIsKnown) {
+  pcb_dat.caller_log_path = "AB"; // shorter than 3 characters: no log configured
+  write_caller_log("nothing", false);
+  EXPECT_NE(0, access((dir + "/AB").c_str(), F_OK));
+}
+
+TEST_F(PcboardFiles, TwoNodesAppendingKeepEveryLine) {
+  pcb_dat.caller_log_path = dir + "/CALLER";
+  write_all(dir + "/CALLER", ""); // the board's log exists; both nodes append to it
+  constexpr int per_node = 300;
+  pid_t kids[2];
+  for (int k = 0; k < 2; ++k) {
+    kids[k] = fork();
+    if (kids[k] == 0) {
+      for (int i = 0; i < per_node; ++i)
+        write_caller_log("node " + std::to_string(k), false);
+      _exit(0);
+    }
+  }
+  for (pid_t p : kids) {
+    int status = 0;
+    waitpid(p, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::string log = read_all(dir + "/CALLER");
+  ASSERT_EQ(std::size_t(2 * per_node * 64), log.size());
+  int counts[2] = {0, 0};
+  for (std::size_t at = 0; at < log.size(); at += 64) {
+    std::string rec = log.substr(at, 64);
+    if (rec == caller_log_record("node 0"))
+      ++counts[0];
+    if (rec == caller_log_record("node 1"))
+      ++counts[1];
+  }
+  EXPECT_EQ(per_node, counts[0]);
+  EXPECT_EQ(per_node, counts[1]);
+}
+
+// ---- Printer ----
+
+TEST_F(PcboardFiles, PrinterTextLeavesOutAnsiSequences) {
+  struct Case {
+    const char *in, *out;
+  } cases[] = {
+      {"plain", "plain"},
+      {"A\x1b[1;31mB", "AB"},
+      {"\x1b[2J\x1b[0;37mtext", "text"},
+      {"x\x1b"
+       "7y",
+       "xy"},                   // ESC and the one character after it
+      {"end\x1b", "end"},       // ESC at the end
+      {"open\x1b[12;", "open"}, // a sequence cut short
+      {"\x1b[=3hz", "z"},       // '=' and 'h': 'h' is the first from 'A' up
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(c.out, printer_text(c.in)) << c.in;
+}
+
+TEST_F(PcboardFiles, PrintTextGoesToTheConfiguredPrinter) {
+  std::string lpt = dir + "/printer.out";
+  setenv("VELMORAN_LPT2", lpt.c_str(), 1);
+  pcb_dat.printer_port = "2";
+  print_text("\x1b[1mHello\r\n");
+  EXPECT_EQ("Hello\r\n", read_all(lpt));
+  // A log line is printed when the printer flag is on.
+  set_flag(pcb_sys.printer_flag, true);
+  pcb_dat.caller_log_path = dir + "/CALLER";
+  log_line("Logged", false);
+  EXPECT_EQ("Hello\r\n          Logged\r\n", read_all(lpt));
+  // No printer configured: nothing, silently.
+  unsetenv("VELMORAN_LPT2");
+  print_text("lost");
+}
+
+} // namespace

@@ -1,0 +1,479 @@
+// The runtime's frame: start-up values, runtime_start, runtime_exit and the log-off
+// sequence, the one fatal-error path, the error trap and the debug log.
+#include "runtime/startup.h"
+
+#include "common/dos_file.h"
+#include "common/io_error.h"
+#include "common/text_file.h"
+#include "common/util.h"
+#include "platform/clock/clock.h"
+#include "platform/dos/host_file.h"
+#include "runtime/display.h"
+#include "runtime/input.h"
+#include "runtime/local_screen.h"
+#include "runtime/macros.h"
+#include "runtime/pcboard_files.h"
+#include "runtime/port.h"
+#include "runtime/status_line.h"
+#include "runtime/time_limits.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace startup {
+
+ShortText<20> program_name = "Zelvane";
+ShortText<45> config_file_name;
+ShortText<45> system_dir;
+char entry_code = '-';
+bool local_start = false;
+bool local_caller = true;
+bool bios_driver = true;
+bool standard_interface = true;
+bool call_lost = false;
+bool event_ran = false;
+bool carrier_watch_off = false;
+ShortText<45> start_dir;
+ShortText<45> comspec;
+bool debug_enabled = false;
+ShortText<45> debug_log_name;
+ShortText<8> baud_text;
+ShortText<30> caller_name;
+ShortText<20> caller_first_name;
+bool ansi_enabled = false;
+int com_port_index = -1;
+bool strip_high_bit = false;
+ShortText<45> door_batch_name;
+ShortText<45> pcboard_sys_name;
+
+namespace {
+
+std::vector<std::string> params;
+text_file::TextFile debug_log;
+bool in_fatal_error = false;
+bool ending = false;
+
+constexpr int fatal_exit_code = 99;
+constexpr int wait_rounds = 150; // of 100 ms: the 15-second wait after a fatal error
+constexpr char separator[] = "**************************************************************"; // 62
+
+// ---- Process helpers: signals (the error trap and the disconnect signals) ----
+
+volatile std::sig_atomic_t hangup_flag = 0;
+
+extern "C" void on_disconnect_signal(int) {
+  hangup_flag = 1;
+}
+
+// Run-time error numbers of the fatal signals.
+struct SignalError {
+  int signal;
+  int error_number;
+};
+constexpr SignalError signal_errors[] = {
+    {SIGFPE, 200},  // division by zero
+    {SIGSEGV, 216}, // general protection fault
+    {SIGBUS, 216},
+    {SIGILL, 216},
+};
+
+alignas(16) unsigned char alt_stack[64 * 1024];
+
+extern "C" void on_fatal_signal(int sig, siginfo_t *info, void *) {
+  // The handler was reset to the default on entry, so a second fault while the
+  // report is written ends the process with the signal instead of looping.
+  int number = 216;
+  for (const SignalError &e : signal_errors)
+    if (e.signal == sig)
+      number = e.error_number;
+  // The fault's address when the kernel raised it; a signal sent by a process has none.
+  std::uintptr_t address = 0;
+  if (info && info->si_code > 0)
+    address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  runtime_error_trap(number, std::uint16_t(address >> 16), std::uint16_t(address));
+}
+
+void install_disconnect_signals() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_disconnect_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGHUP, SIGPIPE, SIGTERM})
+    sigaction(sig, &sa, nullptr);
+}
+
+void install_fatal_signals() {
+  stack_t ss;
+  std::memset(&ss, 0, sizeof ss);
+  ss.ss_sp = alt_stack;
+  ss.ss_size = sizeof alt_stack;
+  sigaltstack(&ss, nullptr);
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_sigaction = on_fatal_signal;
+  sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&sa.sa_mask);
+  for (const SignalError &e : signal_errors)
+    sigaction(e.signal, &sa, nullptr);
+}
+
+// ---- The I/O error routes ----
+
+// A run-time I/O error while the door runs: the trap, with the caller's address.
+[[noreturn]] void io_error_trap(int dos_error, std::string_view) {
+  auto address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+  runtime_error_trap(dos_error, std::uint16_t(address >> 16), std::uint16_t(address));
+}
+void io_error_trap_handler(int dos_error, std::string_view name) {
+  io_error_trap(dos_error, name);
+}
+
+// Inside fatal_error an I/O failure has no recovery: the plain report and its exit
+// code, with the terminal given back first.
+void io_error_plain_handler(int dos_error, std::string_view name) {
+  local_screen::shutdown();
+  io_error::default_handler(dos_error, name);
+}
+
+// Waits up to ms for a key at the local keyboard without reading it; true when one waits.
+bool wait_for_local_key(int ms) {
+  if (local_screen::key_pressed())
+    return true;
+  int fd = local_screen::keyboard_fd();
+  int pending = local_screen::key_wait_ms();
+  if (pending >= 0 && pending < ms)
+    ms = pending;
+  pc_clock::clock().wait(ms, fd >= 0 ? &fd : nullptr, fd >= 0 ? 1 : 0);
+  return local_screen::key_pressed();
+}
+
+void write_door_err(std::string_view header, std::string_view message) {
+  text_file::TextFile f;
+  text_file::text_assign(f, "$door.err");
+  if (dos_file::file_exists("$door.err"))
+    text_file::text_append_checked(f);
+  else
+    text_file::text_rewrite_checked(f);
+  text_file::text_write_line_checked(f, header);
+  text_file::text_write_line_checked(f, " " + std::string(message));
+  text_file::text_close_checked(f);
+}
+
+// $DOOR.BAT that takes the BBS back to its directory: drive, "cd" the rest, "%1".
+void rewrite_door_batch() {
+  std::string_view dir = system_dir.view();
+  text_file::TextFile f;
+  text_file::text_assign(f, door_batch_name.view());
+  text_file::text_rewrite_checked(f);
+  text_file::text_write_line_checked(f, dir.substr(0, 2));
+  text_file::text_write_line_checked(
+      f, "cd " + std::string(dir.substr(dir.size() < 2 ? dir.size() : 2)));
+  text_file::text_write_line_checked(f, "%1");
+  text_file::text_close_checked(f);
+}
+
+std::string current_directory() {
+  return host_file::current_dir();
+}
+
+} // namespace
+
+// ---- Command line ----
+
+int param_count() {
+  return int(params.size());
+}
+std::string_view param(int n) {
+  if (n < 1 || n > int(params.size()))
+    return {};
+  return params[std::size_t(n - 1)];
+}
+
+bool hangup_signalled() {
+  return hangup_flag != 0;
+}
+
+void runtime_init(int argc, const char *const *argv) {
+  params.clear();
+  for (int i = 1; i < argc; ++i)
+    params.emplace_back(argv[i]);
+  pcboard_files::reset_records();
+  program_name = "Zelvane";
+  local_start = false;
+  local_caller = bios_driver = standard_interface = true;
+  call_lost = event_ran = carrier_watch_off = false;
+  ansi_enabled = strip_high_bit = false;
+  com_port_index = -1;
+  baud_text.clear();
+  caller_name.clear();
+  caller_first_name.clear();
+  start_dir.clear();
+  config_file_name = param(1);
+  system_dir = param(2);
+  // A drive's root such as "C:\" becomes "C:", so that joining a name gives "C:\NAME";
+  // other three-character names (a relative "PCB") are directories and stay whole.
+  if (system_dir.size() == 3 && (system_dir[2] == '\\' || system_dir[2] == '/'))
+    system_dir.truncate(2);
+  entry_code = param(3).empty() ? '-' : param(3)[0];
+  door_batch_name = util::join_path(system_dir.view(), "$DOOR.BAT");
+  pcboard_sys_name = util::join_path(system_dir.view(), "PCBOARD.SYS");
+  comspec = host_file::environment("COMSPEC");
+  debug_enabled = false;
+  time_limits::start_accounting_clock();
+  install_disconnect_signals();
+}
+
+// ---- Local messages ----
+
+void bios_line(std::string_view text) {
+  local_screen::bios_write_line(text);
+}
+void bios_text(std::string_view text) {
+  local_screen::bios_write(text);
+}
+
+// ---- Start ----
+
+void read_interface_line() {
+  start_dir = current_directory();
+  bios_driver = true;
+  standard_interface = true;
+  if (config_file_name == "NONE")
+    return;
+  text_file::TextFile f;
+  text_file::text_assign(f, config_file_name.view());
+  if (text_file::text_reset(f) != 0)
+    open_failed();
+  std::string line;
+  text_file::text_read_line_checked(f, line);
+  text_file::text_close(f);
+  util::upper_case(line);
+  if (local_caller || line.empty())
+    return;
+  if (line[0] == 'I' || line[0] == 'H')
+    bios_driver = false;
+  else if (line[0] == 'P')
+    standard_interface = false;
+}
+
+void start_local_mode() {
+  using pcboard_files::pcb_sys;
+  entry_code = 'K';
+  start_dir = current_directory();
+  baud_text = "Local";
+  caller_name = "SYSOP";
+  caller_first_name = "SYSOP";
+  pcb_sys.logon_time.set(util::time_text());
+  pcboard_files::set_flag(pcb_sys.caller_alarm_flag, true);
+  pcb_sys.user_record_number = 1;
+  pcb_sys.logon_minute = std::int16_t(util::minute_of_day());
+  pcb_sys.time_allowed = 120;
+  pcb_sys.minute_adjustment = 0;
+  pcb_sys.conference_add_time = 0;
+  pcb_sys.credit_minutes = 0;
+  pcb_sys.conference = 0;
+  pcb_sys.graphics_mode = 'N';
+  ansi_enabled = false;
+  pcboard_files::read_pcboard_dat();
+  pcboard_files::read_user_record();
+  if (pcboard_files::pcb_dat.local_graphics) {
+    ansi_enabled = true;
+    pcb_sys.graphics_mode = 'Y';
+  }
+}
+
+void runtime_start() {
+  program_name = "Zelbrim";
+  io_error::set_handler(io_error_trap_handler);
+  install_fatal_signals();
+  if (param_count() < 2) {
+    bios_line("");
+    bios_line("Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]");
+    bios_line("Example: zelbrim zelbrim.cnf c:\\pcb2 LOCAL");
+    fatal_error_beep(" Invalid command parameters");
+  }
+  local_start = param(param_count()) == "LOCAL";
+  if (!local_start) {
+    pcboard_files::read_pcboard_sys();
+    pcboard_files::read_pcboard_dat();
+    read_interface_line();
+    pcboard_files::read_user_record();
+  } else {
+    start_local_mode();
+  }
+  local_screen::screen_attr = 15;
+  port::com_open();
+  port::check_carrier();
+  status_line::init_status_line();
+  macros::build_file_names();
+  if (util::env_is_on("ZELDEBUG"))
+    debug_log_open();
+  input::input_text.clear();
+  input::input_word.clear();
+  if (debug_enabled)
+    debug_log_write(util::date_text() + " " + util::time_text() + " (" + baud_text.str() + ") " +
+                    caller_name.str() + "\r\n");
+  time_limits::event_check(time_limits::EventForm::logon);
+}
+
+// ---- Exit ----
+
+void show_logoff() {
+  using pcboard_files::pcb_sys;
+  using pcboard_files::pcb_user;
+  pcb_user.last_date_on.set(util::date_yymmdd());
+  pcb_user.last_time_on.set(pcb_sys.logon_time.view());
+  int used = time_limits::minutes_since_logon();
+  pcb_user.minutes_used_today =
+      std::int16_t(pcb_user.minutes_used_today + used - pcb_sys.credit_minutes);
+  display::line_count = -1000;
+  display::display_file(pcboard_files::pcb_dat.logoff_file.view(), 2);
+  display::new_line();
+  pcboard_files::log_line("Minutes Used: " + util::int_text(used), true);
+  display::new_line();
+  display::display_green("Thanks for calling, " + caller_first_name.str());
+  display::display_line("!");
+  display::show_default_colour();
+
+  std::string line = util::date_text() + " (" + util::time_text() + ") ";
+  if (pcboard_files::pcb_dat.node_flag)
+    line += "(" + pcboard_files::pcb_dat.node_id.str() + ")";
+  line += " " + caller_name.str();
+  line += entry_code == 'g' ? " Off Automatically" : " Off Abnormally";
+  pcboard_files::write_caller_log(line, false);
+  pcboard_files::write_caller_log(separator, false);
+
+  if (time_limits::event_check(time_limits::EventForm::logoff)) {
+    pcboard_files::log_line("Scheduled Event ran at " + util::time_text(), false);
+    pcboard_files::write_caller_log(separator, false);
+    dos_file::move_file(util::join_path(system_dir.view(), "EVENT.SYS"),
+                        util::join_path(system_dir.view(), "EVENT.BAT"));
+    event_ran = true;
+  }
+  if (pcboard_files::pcb_dat.exit_to_dos)
+    pcb_sys.sysop_flag = 'X';
+  carrier_watch_off = true;
+}
+
+void runtime_exit() {
+  if (!local_start && call_lost) {
+    show_logoff();
+    port::com_drain();
+    util::delay_ms(3000);
+    port::drop_dtr();
+    if (event_ran || pcboard_files::pcb_dat.offhook_at_logoff)
+      port::going_off_hook();
+  }
+  time_limits::settle_clock();
+  pcboard_files::write_user_record();
+  if (local_start) {
+    local_screen::set_region_full();
+    local_screen::set_cursor(1, 25);
+    local_screen::blank_to_line_end();
+    local_screen::set_cursor(1, 24);
+    local_screen::blank_to_line_end();
+    local_screen::set_cursor(1, 23);
+  } else if (call_lost) {
+    pcboard_files::release_pcboard_sys();
+  } else {
+    pcboard_files::write_pcboard_sys();
+  }
+  port::com_close();
+  debug_log_close();
+  end_program(0);
+}
+
+void end_program(int exit_code) {
+  if (!ending) {
+    ending = true;
+    port::com_close();
+    if (debug_enabled) {
+      text_file::text_close(debug_log);
+      debug_enabled = false;
+    }
+    local_screen::shutdown();
+  }
+  std::exit(exit_code);
+}
+
+// ---- Fatal errors ----
+
+void fatal_error(std::string_view message_in) {
+  ShortText<255> message = message_in;
+  if (in_fatal_error)
+    end_program(fatal_exit_code); // a failure while reporting one
+  in_fatal_error = true;
+  io_error::set_handler(io_error_plain_handler);
+
+  display::new_line();
+  port::com_close();
+  std::string header =
+      util::date_text() + " " + util::time_text() + " " + program_name.str() + " " + version_text;
+  write_door_err(header, message.view());
+  bios_line(header);
+  pcboard_files::log_line(message.view(), true);
+  bios_line("");
+  if (entry_code == '-')
+    rewrite_door_batch();
+  if (!local_caller)
+    display::display_line("Fatal Error!  Returning to system...");
+  debug_log_close();
+  bios_text("(15 second delay) Press (Enter): \a\a");
+  local_screen::refresh_now();
+  for (int round = 0; round < wait_rounds; ++round)
+    if (wait_for_local_key(100))
+      break;
+  bios_line("");
+  end_program(fatal_exit_code);
+}
+
+void fatal_error_beep(std::string_view message) {
+  bios_text("\a\a");
+  bios_line("");
+  ShortText<128> text = message;
+  fatal_error("Error: " + text.str());
+}
+
+void open_failed() {
+  fatal_error_beep("Can't open: " + dos_file::file_name_buffer.str());
+}
+
+std::string runtime_error_text(int error_number, std::uint16_t segment, std::uint16_t offset) {
+  ShortText<128> text = "Runtime error: " + util::int_text(error_number) +
+                        " PC=" + util::hex_word(segment) + ":" + util::hex_word(offset);
+  return text.str();
+}
+
+void runtime_error_trap(int error_number, std::uint16_t segment, std::uint16_t offset) {
+  fatal_error(runtime_error_text(error_number, segment, offset));
+}
+
+// ---- Debug log ----
+
+void debug_log_open() {
+  debug_enabled = true;
+  std::string_view name =
+      debug_log_name.empty() ? std::string_view("DEBUG.OUT") : debug_log_name.view();
+  text_file::text_assign(debug_log, name);
+  if (dos_file::file_exists(name))
+    text_file::text_append_checked(debug_log);
+  else
+    text_file::text_rewrite_checked(debug_log);
+}
+
+void debug_log_close() {
+  if (!debug_enabled)
+    return;
+  debug_enabled = false;
+  text_file::text_close_checked(debug_log);
+}
+
+void debug_log_write(std::string_view text) {
+  if (debug_enabled)
+    text_file::text_write_checked(debug_log, text);
+}
+
+} // namespace startup

@@ -1,0 +1,115 @@
+// The runtime's frame: start-up values, runtime_start, runtime_exit and the log-off
+// sequence, the one fatal-error path, the error trap and the debug log.
+#pragma once
+
+#include "common/short_text.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace startup {
+
+// The runtime's version text: 36 characters, written after the program name in
+// every $door.err header line.
+inline constexpr char version_text[] = "Zelbrim runtime 2.1 12-20-26 PCB 14 ";
+static_assert(sizeof(version_text) == 37, "the version text is 36 characters");
+
+// ---- Runtime values other modules read (set at start-up and while reading the
+// ---- PCBoard files) ----
+extern ShortText<20> program_name;     // "Zelvane", then "Zelbrim", then the door's name
+extern ShortText<45> config_file_name; // parameter 1
+extern ShortText<45> system_dir;       // parameter 2; "C:\" is kept as "C:"
+extern char entry_code;                // first char of parameter 3, '-' when none, 'K' local
+extern bool local_start;               // the last parameter is exactly "LOCAL"
+extern bool local_caller;              // no serial I/O: the caller sits at the keyboard
+extern bool bios_driver;               // port-driver choice from the interface line
+extern bool standard_interface;
+extern bool call_lost;          // the runtime ended the call; never reset
+extern bool event_ran;          // the log-off moved the event batch into place
+extern bool carrier_watch_off;  // set by the log-off: the carrier is no longer watched
+extern ShortText<45> start_dir; // current drive and directory at start
+extern ShortText<45> comspec;   // COMSPEC, empty when not set
+
+extern bool debug_enabled;           // the debug log is open
+extern ShortText<45> debug_log_name; // "DEBUG.OUT" or "DEBUG<node>.OUT" (set by build_file_names)
+
+// Set while reading the PCBoard files or by a local start.
+extern ShortText<8> baud_text;
+extern ShortText<30> caller_name;
+extern ShortText<20> caller_first_name;
+extern bool ansi_enabled;
+extern int com_port_index;  // 0 for COM1, -1 for no port
+extern bool strip_high_bit; // the caller is a 7-bit caller (graphics mode '7'); read by the port
+
+// The two names joined once at program start: system_dir + "\$DOOR.BAT" and
+// system_dir + "\PCBOARD.SYS".
+extern ShortText<45> door_batch_name;
+extern ShortText<45> pcboard_sys_name;
+
+// The command line as given (without the program's own name).
+int param_count();
+std::string_view param(int n); // 1-based; empty past the end
+
+// Program start, before the door's code runs: zeroes the runtime's records,
+// takes the command-line values, joins the two file names, reads COMSPEC and sets
+// the accounting clock. Installs the error trap (fatal signals and run-time I/O
+// errors) and the disconnect signals (SIGHUP, SIGPIPE, SIGTERM: a lost carrier).
+void runtime_init(int argc, const char *const *argv);
+
+// Brings the call up: usage check, PCBoard files (or a local call), port,
+// carrier, status line, file names, debug log, event check. Does not return when
+// the command line is wrong, no user is logged in or a needed file is missing.
+void runtime_start();
+
+// Ends the call: log-off when the runtime ended it, the USERS record and
+// PCBOARD.SYS written back, the port closed; exit code 0.
+[[noreturn]] void runtime_exit();
+
+// The log-off sequence (minutes, log-off file, "Thanks for calling", caller-log
+// line, the scheduled event).
+void show_logoff();
+
+// The one fatal-error path: $door.err, the caller log, $DOOR.BAT, the 15-second
+// wait that a key at the local keyboard cuts short; exit code 99.
+[[noreturn]] void fatal_error(std::string_view message);
+// Two BELs and a line end on the local screen, then fatal_error("Error: " + message).
+[[noreturn]] void fatal_error_beep(std::string_view message);
+// fatal_error_beep("Can't open: " + the file layer's last file name).
+[[noreturn]] void open_failed();
+
+// The error trap: turns a run-time error into "Runtime error: N PC=SSSS:OOOO"
+// (cut to 128 characters) through fatal_error. The fatal signals and the file
+// layer's run-time I/O errors come here.
+[[noreturn]] void runtime_error_trap(int error_number, std::uint16_t segment, std::uint16_t offset);
+// The message the trap composes (without ending the program).
+std::string runtime_error_text(int error_number, std::uint16_t segment, std::uint16_t offset);
+
+// Reads the interface line (first line of the door configuration) on a normal start.
+void read_interface_line();
+// Sets up a call at the local keyboard (the LOCAL parameter).
+void start_local_mode();
+
+// The debug log: open appends to debug_log_name (or creates it) and sets
+// debug_enabled; close does nothing unless it is open.
+void debug_log_open();
+void debug_log_close();
+// Copies text (no line end added) into the debug log while it is open; a write
+// failure is a run-time I/O error.
+void debug_log_write(std::string_view text);
+
+// Writes a line (text, then a line end) or a bare text to the local screen only
+// (the bios_screen of the runtime's messages).
+void bios_line(std::string_view text);
+void bios_text(std::string_view text);
+
+// Ends the process with the exit code after putting back what the program set:
+// the local terminal, the port and its line settings, the debug log. Every exit
+// path of velmoran goes through here.
+[[noreturn]] void end_program(int exit_code);
+
+// True when a disconnect signal (SIGHUP, SIGPIPE, SIGTERM) has arrived; the port
+// treats it as a lost carrier.
+bool hangup_signalled();
+
+} // namespace startup

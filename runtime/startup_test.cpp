@@ -1,0 +1,271 @@
+// Tests of the runtime's frame: command-line values, the interface line, a local
+// start, the exit write-back and log-off, fatal errors, the error trap, the debug log.
+#include "runtime/startup.h"
+
+#include "common/io_error.h"
+#include "platform/clock/clock.h"
+#include "runtime/local_screen.h"
+#include "runtime/pcboard_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using pcboard_files::pcb_sys;
+using pcboard_files::pcb_user;
+
+std::string read_all(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void write_all(const std::string &path, const std::string &bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+bool exists(const std::string &path) {
+  return access(path.c_str(), F_OK) == 0;
+}
+
+class Startup : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/velm-start-XXXXXX";
+    dir = mkdtemp(tmpl);
+    pcb = dir + "/pcb";
+    mkdir(pcb.c_str(), 0777);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    unsetenv("ZELDEBUG");
+    pc_clock::set_clock(&clock);
+    local_screen::init_model_only();
+  }
+  void TearDown() override {
+    pc_clock::set_clock(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  void init(std::vector<const char *> args) {
+    args.insert(args.begin(), "velmoran");
+    startup::runtime_init(int(args.size()), args.data());
+  }
+
+  // A board: PCBOARD.DAT naming USERS and CALLER in the board directory, two USERS
+  // records, and PCBOARD.SYS for the caller in record 2.
+  void write_board(bool local_graphics = false) {
+    std::vector<std::string> l(120, "");
+    l[0] = std::string(pcboard_files::dat_version_line);
+    l[4] = local_graphics ? "-1" : " 0";
+    l[28] = pcb + "/USERS";
+    l[29] = pcb + "/CALLER";
+    l[51] = "NONE";
+    std::string dat;
+    for (auto &s : l)
+      dat += s + "\r\n";
+    write_all(pcb + "/PCBOARD.DAT", dat);
+    write_all(pcb + "/USERS", std::string(800, '\0'));
+    std::string sys(128, ' ');
+    sys.replace(0, 2, "-1").replace(18, 5, "2400 ");
+    sys[11] = 'N';
+    sys[23] = 2, sys[24] = 0;
+    sys.replace(25, 4, "JANE");
+    sys.replace(84, 8, "JANE DOE");
+    sys.replace(56, 5, "11:50");
+    sys[52] = char(710 & 0xFF), sys[53] = char(710 >> 8); // logon 11:50
+    sys[61] = 60, sys[62] = 0;                            // 60 minutes allowed
+    sys[78] = 2, sys[79] = 0;                             // 2 credit minutes
+    write_all(pcb + "/PCBOARD.SYS", sys);
+    write_all(dir + "/VELMORAN.CNF", "BIOS\r\n");
+  }
+
+  std::string dir, pcb;
+  pc_clock::FakeClock clock; // 06-15-94 12:00
+};
+
+TEST_F(Startup, CommandLineValues) {
+  setenv("COMSPEC", "/bin/velmcmd", 1);
+  struct Case {
+    std::vector<const char *> args;
+    const char *config, *system_dir;
+    char entry;
+  } cases[] = {
+      {{"DOOR.CNF", "C:\\"}, "DOOR.CNF", "C:", '-'},
+      {{"DOOR.CNF", "pcb"}, "DOOR.CNF", "pcb", '-'}, // a relative directory, not a root
+      {{"DOOR.CNF", "C:\\PCB", "Xyz"}, "DOOR.CNF", "C:\\PCB", 'X'},
+      {{"DOOR.CNF", "C:\\PCB", ""}, "DOOR.CNF", "C:\\PCB", '-'},
+      {{"A", "/srv/pcb", "-", "LOCAL"}, "A", "/srv/pcb", '-'},
+      {{}, "", "", '-'},
+  };
+  for (const Case &c : cases) {
+    init(c.args);
+    EXPECT_EQ(c.config, startup::config_file_name);
+    EXPECT_EQ(c.system_dir, startup::system_dir);
+    EXPECT_EQ(c.entry, startup::entry_code);
+  }
+  init({"DOOR.CNF", "C:\\"});
+  EXPECT_EQ("C:\\PCBOARD.SYS", startup::pcboard_sys_name);
+  EXPECT_EQ("C:\\$DOOR.BAT", startup::door_batch_name);
+  EXPECT_EQ("/bin/velmcmd", startup::comspec);
+  EXPECT_EQ(2, startup::param_count());
+}
+
+TEST_F(Startup, InterfaceLine) {
+  struct Case {
+    const char *line;
+    bool local, bios, standard;
+  } cases[] = {{"Internal", false, false, true}, {"HUB", false, false, true},
+               {"port", false, true, false},     {"BIOS", false, true, true},
+               {"Internal", true, true, true},   {"", false, true, true}};
+  for (const Case &c : cases) {
+    write_all(dir + "/VELMORAN.CNF", std::string(c.line) + "\r\nwork\r\n");
+    init({"VELMORAN.CNF", pcb.c_str()});
+    startup::local_caller = c.local;
+    startup::read_interface_line();
+    EXPECT_EQ(c.bios, startup::bios_driver) << c.line;
+    EXPECT_EQ(c.standard, startup::standard_interface) << c.line;
+  }
+  EXPECT_EQ(dir, startup::start_dir);
+  init({"NONE", pcb.c_str()}); // no configuration file is opened at all
+  startup::read_interface_line();
+  EXPECT_TRUE(startup::bios_driver);
+}
+
+TEST_F(Startup, LocalStart) {
+  write_board(true);
+  setenv("ZELDEBUG", "oN", 1);
+  init({"VELMORAN.CNF", pcb.c_str(), "LOCAL"});
+  startup::runtime_start();
+  EXPECT_TRUE(startup::local_start);
+  EXPECT_EQ('K', startup::entry_code);
+  EXPECT_EQ("Local", startup::baud_text);
+  EXPECT_EQ("", startup::caller_name); // the record's name field: PCBOARD.SYS is not read
+  EXPECT_EQ("SYSOP", startup::caller_first_name);
+  EXPECT_EQ(1, pcb_sys.user_record_number);
+  EXPECT_EQ(120, pcb_sys.time_allowed);
+  EXPECT_EQ(720, pcb_sys.logon_minute);
+  EXPECT_EQ("12:00", pcb_sys.logon_time.trimmed());
+  EXPECT_TRUE(startup::ansi_enabled); // local graphics on in PCBOARD.DAT
+  EXPECT_EQ('Y', pcb_sys.graphics_mode);
+  EXPECT_TRUE(startup::debug_enabled);
+  startup::debug_log_close();
+  EXPECT_EQ("06-15-94 12:00 (Local) \r\n", read_all(dir + "/DEBUG.OUT"));
+}
+
+TEST_F(Startup, LocalExitWritesTheUserRecordButNotPcboardSys) {
+  write_board();
+  std::string sys_before = read_all(pcb + "/PCBOARD.SYS");
+  init({"VELMORAN.CNF", pcb.c_str(), "LOCAL"});
+  startup::runtime_start();
+  pcb_user.times_on = 0x4141;
+  EXPECT_EXIT(startup::runtime_exit(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ("AA", read_all(pcb + "/USERS").substr(108, 2)); // record 1
+  EXPECT_EQ(sys_before, read_all(pcb + "/PCBOARD.SYS"));
+  EXPECT_FALSE(exists(pcb + "/CALLER"));
+}
+
+TEST_F(Startup, NormalExitWritesPcboardSysAsTheCallLeftIt) {
+  write_board();
+  init({"VELMORAN.CNF", pcb.c_str()});
+  startup::runtime_start();
+  EXPECT_EQ("JANE DOE", startup::caller_name);
+  pcb_sys.credit_minutes = 9;
+  EXPECT_EXIT(startup::runtime_exit(), ::testing::ExitedWithCode(0), "");
+  std::string sys = read_all(pcb + "/PCBOARD.SYS");
+  EXPECT_EQ(9, sys[78]);
+  EXPECT_EQ("JANE DOE", sys.substr(84, 8));
+  EXPECT_FALSE(exists(pcb + "/CALLER")); // nothing logged when the caller leaves normally
+}
+
+TEST_F(Startup, LostCallLogsOffAndReleasesPcboardSys) {
+  write_board();
+  init({"VELMORAN.CNF", pcb.c_str()});
+  startup::runtime_start();
+  clock.advance(7 * 60 * 1000); // 12:07: 17 minutes since the 11:50 logon
+  startup::call_lost = true;
+  EXPECT_EXIT(startup::runtime_exit(), ::testing::ExitedWithCode(0), "");
+  std::string log = read_all(pcb + "/CALLER");
+  ASSERT_EQ(3u * 64, log.size());
+  EXPECT_EQ(pcboard_files::caller_log_record("      Minutes Used: 17"), log.substr(0, 64));
+  EXPECT_EQ(pcboard_files::caller_log_record("06-15-94 (12:07)  JANE DOE Off Abnormally"),
+            log.substr(64, 64));
+  EXPECT_EQ(pcboard_files::caller_log_record(std::string(62, '*')), log.substr(128, 64));
+  std::string sys = read_all(pcb + "/PCBOARD.SYS");
+  EXPECT_EQ("-1", sys.substr(0, 2));
+  EXPECT_EQ(std::string(119, ' '), sys.substr(9));
+  std::string user = read_all(pcb + "/USERS").substr(400, 400);
+  EXPECT_EQ("940615", user.substr(87, 6));
+  EXPECT_EQ("11:50", user.substr(93, 5));
+  EXPECT_EQ(15, user[183]); // 17 minutes less the 2 credit minutes
+}
+
+TEST_F(Startup, UsageWithTooFewParameters) {
+  init({"ONLY.CNF"});
+  EXPECT_EXIT(startup::runtime_start(), ::testing::ExitedWithCode(99), "");
+  std::string err = read_all(dir + "/$door.err");
+  EXPECT_NE(std::string::npos, err.find(" Zelbrim " + std::string(startup::version_text)));
+  EXPECT_NE(std::string::npos, err.find("\r\n Error:  Invalid command parameters\r\n"));
+}
+
+TEST_F(Startup, FatalErrorRecordsAndRewritesTheDoorBatch) {
+  setenv("VELMORAN_DRIVE_C", dir.c_str(), 1);
+  mkdir((dir + "/PCB").c_str(), 0777);
+  write_all(dir + "/$door.err", "earlier\r\n");
+  init({"VELMORAN.CNF", "C:\\PCB"});
+  pcboard_files::pcb_dat.caller_log_path = dir + "/CALLER";
+  pcb_sys.logon_minute = 720; // a call with time left
+  pcb_sys.time_allowed = 60;
+  pcb_sys.minute_adjustment = pcb_sys.conference_add_time = pcb_sys.credit_minutes = 0;
+  EXPECT_EXIT(startup::fatal_error("Something broke"), ::testing::ExitedWithCode(99), "");
+  EXPECT_EQ("earlier\r\n06-15-94 12:00 Zelvane " + std::string(startup::version_text) +
+                "\r\n Something broke\r\n",
+            read_all(dir + "/$door.err"));
+  EXPECT_EQ("C:\r\ncd \\PCB\r\n%1\r\n", read_all(dir + "/PCB/$DOOR.BAT"));
+  EXPECT_EQ(pcboard_files::caller_log_record("      Something broke"), read_all(dir + "/CALLER"));
+}
+
+TEST_F(Startup, FatalErrorLeavesTheBatchAloneWithAnEntryCode) {
+  init({"VELMORAN.CNF", pcb.c_str(), "N"});
+  EXPECT_EXIT(startup::fatal_error("x"), ::testing::ExitedWithCode(99), "");
+  EXPECT_FALSE(exists(pcb + "/$DOOR.BAT"));
+  EXPECT_TRUE(exists(dir + "/$door.err"));
+}
+
+TEST_F(Startup, RuntimeErrorText) {
+  EXPECT_EQ("Runtime error: 200 PC=0000:1A2F", startup::runtime_error_text(200, 0, 0x1a2f));
+  EXPECT_EQ("Runtime error: 5 PC=FFFF:0001", startup::runtime_error_text(5, 0xffff, 1));
+}
+
+TEST_F(Startup, TrapTurnsSignalsAndIoErrorsIntoFatalErrors) {
+  write_board();
+  init({"VELMORAN.CNF", pcb.c_str(), "LOCAL"});
+  startup::runtime_start();
+  EXPECT_EXIT(std::raise(SIGFPE), ::testing::ExitedWithCode(99), "");
+  EXPECT_NE(std::string::npos, read_all(dir + "/$door.err").find(" Runtime error: 200 PC="));
+  EXPECT_EXIT(io_error::raise(5, "WORK\\A.0"), ::testing::ExitedWithCode(99), "");
+  EXPECT_NE(std::string::npos, read_all(dir + "/$door.err").find(" Runtime error: 5 PC="));
+}
+
+TEST_F(Startup, DebugLogAppends) {
+  init({"VELMORAN.CNF", pcb.c_str()});
+  startup::debug_log_name = "DEBUG3.OUT";
+  startup::debug_log_write("dropped while closed");
+  startup::debug_log_open();
+  startup::debug_log_write("one");
+  startup::debug_log_close();
+  startup::debug_log_close(); // closing twice is harmless
+  startup::debug_log_open();
+  startup::debug_log_write(" two");
+  startup::debug_log_close();
+  EXPECT_EQ("one two", read_all(dir + "/DEBUG3.OUT"));
+}
+
+} // namespace

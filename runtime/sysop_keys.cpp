@@ -1,0 +1,99 @@
+// The sysop's function and Alt keys at the local keyboard, and the printer copy flag.
+#include "runtime/sysop_keys.h"
+
+#include "runtime/chat_shell.h"
+#include "runtime/display.h"
+#include "runtime/input.h"
+#include "runtime/local_screen.h"
+#include "runtime/pcboard_files.h"
+#include "runtime/startup.h"
+#include "runtime/status_line.h"
+#include "runtime/time_limits.h"
+
+namespace sysop_keys {
+
+bool printer_echo = false;
+
+namespace {
+
+using pcboard_files::pcb_sys;
+
+constexpr std::uint8_t shift_f1 = 84, shift_f10 = 93;
+
+void toggle_pcb_flag(pcboard_files::PcbFlag &f) {
+  f.set(f[0] == '-' ? " 0" : "-1");
+}
+void toggle_sysop_flag(char letter) {
+  pcb_sys.sysop_flag = pcb_sys.sysop_flag == letter ? ' ' : letter;
+}
+
+void log_caller_off() {
+  startup::call_lost = true;
+  display::new_line();
+  pcboard_files::log_line("Automatic Disconnect Completed!", true);
+}
+
+void chat() {
+  chat_shell::sysop_chat();
+  input::stuff_return();
+  display::line_count = display::lines_cancelled;
+}
+
+void debug_log_toggle() {
+  if (startup::debug_enabled)
+    startup::debug_log_close();
+  else
+    startup::debug_log_open();
+}
+
+struct KeyAction {
+  std::uint8_t scan;
+  void (*act)();
+  int kind; // the status line drawn afterwards
+};
+
+const KeyAction key_table[] = {
+    {23, chat_shell::select_input_file, status_line::normal},                      // Alt-I
+    {25, [] { printer_echo = !printer_echo; }, status_line::normal},               // Alt-P
+    {33, debug_log_toggle, status_line::normal},                                   // Alt-F
+    {45, [] { toggle_sysop_flag('X'); }, status_line::normal},                     // Alt-X
+    {49, [] { toggle_sysop_flag('N'); }, status_line::normal},                     // Alt-N
+    {61, [] { toggle_pcb_flag(pcb_sys.printer_flag); }, status_line::normal},      // F3
+    {62, [] { toggle_pcb_flag(pcb_sys.page_bell_flag); }, status_line::normal},    // F4
+    {63, chat_shell::dos_shell, status_line::normal},                              // F5
+    {65, [] { toggle_pcb_flag(pcb_sys.caller_alarm_flag); }, status_line::normal}, // F7
+    {66, log_caller_off, status_line::normal},                                     // F8
+    {67, [] { toggle_pcb_flag(pcb_sys.display_flag); }, status_line::normal},      // F9
+    {68, chat, status_line::normal},                                               // F10
+    {72, [] { time_limits::adjust_credit(300); }, status_line::normal},            // Up
+    {80, [] { time_limits::adjust_credit(-300); }, status_line::normal},           // Down
+    {71, nullptr, status_line::help},                                              // Home
+    {73, nullptr, status_line::conferences},                                       // PgUp
+    {81, nullptr, status_line::caller_details},                                    // PgDn
+};
+
+} // namespace
+
+void read_sysop_key() {
+  sysop_key(local_screen::read_key());
+}
+
+void sysop_key(std::uint8_t scan_code) {
+  int kind = status_line::normal;
+  if (scan_code >= shift_f1 && scan_code <= shift_f10) {
+    // A stored text typed into the caller's input as if keyed.
+    input::type_ahead = pcboard_files::pcb_dat.sysop_macros[scan_code - shift_f1] + "\r";
+  } else {
+    for (const KeyAction &k : key_table) {
+      if (k.scan != scan_code)
+        continue;
+      if (k.act)
+        k.act();
+      kind = k.kind;
+      break;
+    }
+  }
+  status_line::draw_status_line(kind);
+}
+
+} // namespace sysop_keys

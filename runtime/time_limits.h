@@ -1,0 +1,31 @@
+// The caller's time: minutes since logon and left, the scheduled event, credit
+// adjustments, the accounting clock, the activity code and the time-limit check.
+#pragma once
+
+#include <cstdint>
+
+namespace time_limits {
+
+enum class EventForm { logon, logoff };
+
+// Seconds since midnight at the last settlement.
+extern std::int32_t accounting_clock;
+// What the caller is doing, shown on the status line ('0' idle, '7' chat).
+extern char activity_code;
+
+// Sets the accounting clock to the current second of day (program start).
+void start_accounting_clock();
+std::int16_t minutes_since_logon();
+// Also stored in pcb_sys's minutes remaining.
+std::int16_t minutes_left();
+std::int16_t minutes_to_event(); // 9999 when no event is scheduled
+bool event_check(EventForm form);
+void adjust_credit(std::int32_t seconds);
+void settle_clock();
+void set_activity(char code);
+// Ends the call ("Time Limit Exceeded!") when the time is used up.
+void check_time_limit();
+// "(N left) " ahead of a prompt.
+void show_time_left();
+
+} // namespace time_limits
