@@ -1,0 +1,15 @@
+// Re-packing an existing set of list and style files (A.0, and for each
+// manufacturer either its V.m archive or its loose B.m, Cd.m and MdSs.m files).
+#pragma once
+
+#include <filesystem>
+
+#include "tools/mkdb_layout.h"
+
+namespace mkdb_repack {
+
+// Fills `db` from the files in `dir`, their bytes unchanged; checks that every
+// list entry the door can choose has its files; false when an error was reported.
+bool read_lists(const std::filesystem::path &dir, mkdb_layout::Database &db);
+
+} // namespace mkdb_repack

@@ -1,0 +1,232 @@
+// Tests of velmoran-mkdb: the program is run on small trees and its archives are
+// read back with Info-ZIP's unzip, an independent reader.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string output; // standard output and standard error together
+};
+
+Outcome run(const std::string &command) {
+  Outcome r;
+  FILE *p = popen((command + " 2>&1").c_str(), "r");
+  if (!p)
+    return r;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+    r.output.append(buffer, n);
+  const int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string quoted(const fs::path &p) {
+  return "'" + p.string() + "'";
+}
+
+class MkdbTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/velmoran-mkdb-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    src = dir / "src";
+    db = dir / "VELMORAN.DB";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  void write(const fs::path &relative, const std::string &content) {
+    const fs::path p = dir / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+  }
+  Outcome mkdb(const std::string &args) {
+    return run(std::string(VELMORAN_BUILD_DIR) + "/tools/velmoran-mkdb " + args);
+  }
+  Outcome build() { return mkdb("-o " + quoted(db) + " " + quoted(src)); }
+
+  // The member names of an archive, in archive order.
+  std::vector<std::string> members(const fs::path &archive) {
+    std::istringstream lines(run("unzip -Z1 " + quoted(archive)).output);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);)
+      names.push_back(line);
+    return names;
+  }
+  std::string member(const fs::path &archive, const std::string &name) {
+    return run("unzip -p " + quoted(archive) + " '" + name + "'").output;
+  }
+  // Takes a model archive out of the database so that unzip can read into it.
+  fs::path inner(const std::string &name) {
+    const fs::path p = dir / ("inner-" + name);
+    std::ofstream(p, std::ios::binary) << member(db, name);
+    return p;
+  }
+
+  fs::path dir, src, db;
+};
+
+TEST_F(MkdbTest, TreeBecomesNestedArchivesInCodePage437) {
+  write("src/Chevrolet/Camaro/Z28 2dr Coupe.txt", "CAMARO Z28\n****\nV8 engine\n");
+  write("src/Chevrolet/Camaro/Base 2dr Coupe.txt", "CAMARO\r\n****\r\nV6 engine\r\n");
+  write("src/Chevrolet/Blazer/LS 4dr 4WD.txt",
+        "BLAZER\n****\nCaf\xC3\xA9 tan cloth\n-------------");
+  write("src/Alfa Romeo/164/L 4dr Sedan.txt", "ALFA ROMEO 164 L\n****\nABS\n");
+
+  const Outcome r = build();
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("2 manufacturers, 3 models, 4 styles"), std::string::npos) << r.output;
+  EXPECT_EQ(run("unzip -tq " + quoted(db)).status, 0);
+  EXPECT_EQ(members(db), (std::vector<std::string>{"A.0", "V.1", "V.2"}));
+  EXPECT_EQ(member(db, "A.0"), "Alfa Romeo\r\nChevrolet\r\n");
+
+  const fs::path v2 = inner("V.2");
+  EXPECT_EQ(run("unzip -tq " + quoted(v2)).status, 0);
+  EXPECT_EQ(members(v2),
+            (std::vector<std::string>{"B.2", "C1.2", "M1S1.2", "C2.2", "M2S1.2", "M2S2.2"}));
+  EXPECT_EQ(member(v2, "B.2"), "Blazer\r\nCamaro\r\n");
+  EXPECT_EQ(member(v2, "C2.2"), "Base 2dr Coupe\r\nZ28 2dr Coupe\r\n");
+  // UTF-8 becomes code page 437 (e acute is 82h); every line, the last too, ends in CR LF.
+  EXPECT_EQ(member(v2, "M1S1.2"), "BLAZER\r\n****\r\nCaf\x82 tan cloth\r\n-------------\r\n");
+  EXPECT_EQ(member(v2, "M2S2.2"), "CAMARO Z28\r\n****\r\nV8 engine\r\n");
+  EXPECT_EQ(member(inner("V.1"), "M1S1.1"), "ALFA ROMEO 164 L\r\n****\r\nABS\r\n");
+}
+
+TEST_F(MkdbTest, OrderFileSetsTheListOrderAndReportsWhatItMisses) {
+  for (const char *maker : {"Buick", "Cadillac", "Acura"})
+    write(std::string("src/") + maker + "/M/S.txt", "****\n");
+  write("src/ORDER", "# best sellers first\nCadillac\n\nAcura\nPontiac\n");
+
+  const Outcome r = build();
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(member(db, "A.0"), "Cadillac\r\nAcura\r\nBuick\r\n");
+  EXPECT_NE(r.output.find("\"Pontiac\", which is not there"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("placed after the named entries: \"Buick\""), std::string::npos)
+      << r.output;
+  EXPECT_EQ(members(db).size(), 4u) << "the order file itself is not a manufacturer";
+}
+
+TEST_F(MkdbTest, WarnsAboutWhatTheDoorCannotReadButStillBuilds) {
+  const std::string long_name(85, 'X');
+  write("src/" + long_name + "/Model/Style.txt", "****\n");
+  for (int s = 1; s <= 101; ++s)
+    write("src/Ford/Escort/S" + std::to_string(1000 + s) + ".txt", "****\n");
+  write("src/Ford/Escort/notes.doc", "not a style");
+
+  const Outcome r = build();
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("entry 2 \"" + long_name +
+                          "\" has 85 characters; the door reads only the first 80"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find(
+                "Ford/Escort: style list: 101 entries; the door shows only the first 100, so these "
+                "cannot be chosen: \"S1101\""),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("notes.doc: ignored"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("3 warning(s)"), std::string::npos) << r.output;
+  EXPECT_EQ(member(inner("V.1"), "C1.1").size(), 101u * 7);
+}
+
+TEST_F(MkdbTest, ErrorsLeaveAnEarlierDatabaseAlone) {
+  write("VELMORAN.DB", "earlier");
+  write("src/Ford/Escort/LX.txt", "****\n");
+  fs::create_directories(src / "Ford" / "Probe"); // a model without styles
+  fs::create_directories(src / "Mazda");          // a manufacturer without models
+
+  const Outcome r = build();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("Ford/Probe: no style files (.txt)"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Mazda: no model folders"), std::string::npos) << r.output;
+  std::ifstream in(db, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+
+  const Outcome missing = mkdb(quoted(dir / "nowhere"));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.output.find("not a folder"), std::string::npos) << missing.output;
+}
+
+TEST_F(MkdbTest, CommandLine) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string shows;
+  } cases[] = {
+      {"", 2, "no folder given"},
+      {"--bogus x", 2, "unknown option \"--bogus\""},
+      {"a b", 2, "one folder only"},
+      {"-o", 2, "-o needs a value"},
+      {"--help", 0, "Usage: velmoran-mkdb"},
+  };
+  for (const Case &c : cases) {
+    const Outcome r = mkdb(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_NE(r.output.find(c.shows), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+TEST_F(MkdbTest, ProgressAndQuiet) {
+  for (int s = 1; s <= 4; ++s)
+    write("src/Ford/Escort/S" + std::to_string(s) + ".txt", "****\n");
+  const Outcome shown = mkdb("--progress -o " + quoted(db) + " " + quoted(src));
+  EXPECT_NE(shown.output.find("100% (4 of 4 styles, Ford)"), std::string::npos) << shown.output;
+  const Outcome quiet = mkdb("-q -o " + quoted(db) + " " + quoted(src));
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.output, "");
+}
+
+TEST_F(MkdbTest, RepackStoresListFilesAndReadyArchivesUnchanged) {
+  // Manufacturer 1 as loose files (lower-case names, as another unpacker leaves
+  // them), manufacturer 2 as a ready archive made by Info-ZIP.
+  write("lists/a.0", "Alfa Romeo\r\nChevrolet\r\n\x1A");
+  write("lists/b.1", "164\r\n");
+  write("lists/c1.1", "L 4dr Sedan\r\n");
+  write("lists/m1s1.1", "ALFA\r\n****\r\nABS\r\n\x1A");
+  write("v2/B.2", "Camaro\r\n");
+  write("v2/C1.2", "Z28\r\n");
+  write("v2/M1S1.2", "Z28\r\n****\r\n");
+  ASSERT_EQ(run("cd " + quoted(dir / "v2") + " && zip -q ../lists/V.2 B.2 C1.2 M1S1.2").status, 0);
+  write("lists/README", "notes");
+
+  const Outcome r = mkdb("--repack -o " + quoted(db) + " " + quoted(dir / "lists"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("2 manufacturers, 2 models, 2 styles"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("README: ignored"), std::string::npos) << r.output;
+  EXPECT_EQ(members(db), (std::vector<std::string>{"A.0", "V.1", "V.2"}));
+  EXPECT_EQ(member(db, "A.0"), "Alfa Romeo\r\nChevrolet\r\n\x1A");
+  const fs::path v1 = inner("V.1");
+  EXPECT_EQ(members(v1), (std::vector<std::string>{"B.1", "C1.1", "M1S1.1"}));
+  EXPECT_EQ(member(v1, "M1S1.1"), "ALFA\r\n****\r\nABS\r\n\x1A");
+  std::ifstream given(dir / "lists" / "V.2", std::ios::binary);
+  EXPECT_EQ(member(db, "V.2"), std::string(std::istreambuf_iterator<char>(given), {}));
+}
+
+TEST_F(MkdbTest, RepackRefusesAListWhoseFilesAreMissing) {
+  write("lists/A.0", "Ford\r\n");
+  write("lists/B.1", "Escort\r\nProbe\r\n");
+  write("lists/C1.1", "LX\r\nGT\r\n");
+  write("lists/M1S1.1", "****\r\n");
+  const Outcome r = mkdb("--repack -o " + quoted(db) + " " + quoted(dir / "lists"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("M1S2.1 (the style GT) is missing"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("C2.1 (the style list of Ford Probe) is missing"), std::string::npos)
+      << r.output;
+  EXPECT_FALSE(fs::exists(db));
+}
+
+} // namespace

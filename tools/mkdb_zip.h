@@ -1,0 +1,17 @@
+// Packing a database with libzip: each model archive V.m in memory, then
+// VELMORAN.DB, written beside its final name and moved into place when whole.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "tools/mkdb_layout.h"
+
+namespace mkdb_zip {
+
+// Writes `db` to `output`; gives false (after an error message) when it could
+// not, leaving any earlier file of that name as it was. `size` gets the bytes.
+bool write_database(const mkdb_layout::Database &db, const std::filesystem::path &output,
+                    std::uintmax_t &size);
+
+} // namespace mkdb_zip
