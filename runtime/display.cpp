@@ -244,7 +244,9 @@ void display_file(std::string_view name, int mode) {
   while (!ended) {
     const int got = dos_file::dos_read(handle, block, int(file_block));
     if (got <= 0) {
-      flush_file_line(line); // an empty read counts as the end mark
+      // An empty read counts as the end mark, a byte like any other.
+      last_colour.clear();
+      flush_file_line(line);
       break;
     }
     for (int i = 0; i < got && !ended; ++i) {

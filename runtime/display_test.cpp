@@ -38,6 +38,10 @@ TEST_F(Display, ColourInForceIsNotSentAgainUntilFileText) {
 
   display::display_file(write_file("F", "text\r\n"), 1);
   EXPECT_EQ(display::green_code().str(), "\x1b[1;32m");
+
+  // An empty file ends at once: its default colour is still not taken as in force.
+  display::display_file(write_file("EMPTY", ""), 1);
+  EXPECT_EQ(display::colour_code(0).str(), "\x1b[0m");
 }
 
 TEST_F(Display, LongDefaultColourIsSentEveryTime) {
@@ -48,11 +52,11 @@ TEST_F(Display, LongDefaultColourIsSentEveryTime) {
 }
 
 TEST_F(Display, NearTheBottomALongTextIsCutAtColumn80) {
-  local_screen::set_cursor(30, 22);
+  local_screen::set_cursor(30, 21);
   display_text(std::string(60, 'a'));
   EXPECT_EQ(piece_sizes(line), (std::vector<std::size_t>{50, 1, 9}));
-  EXPECT_EQ(local_screen::row_text(22), std::string(29, ' ') + std::string(51, 'a'));
-  EXPECT_EQ(local_screen::row_text(23).substr(0, 10), std::string(9, 'a') + " ");
+  EXPECT_EQ(local_screen::row_text(21), std::string(29, ' ') + std::string(51, 'a'));
+  EXPECT_EQ(local_screen::row_text(22).substr(0, 10), std::string(9, 'a') + " ");
 
   line = {};
   local_screen::set_cursor(30, 20); // higher up the text goes whole
@@ -135,6 +139,23 @@ TEST_F(Display, PageLengthDecidesWhenToPause) {
     EXPECT_FALSE(display::check_more());
     EXPECT_EQ(line.sent.find("More:") != std::string::npos, c.pauses) << c.page << "/" << c.lines;
   }
+}
+
+TEST_F(Display, NoPagingInSomeStartsAndStopWhenTheTimeIsUp) {
+  pcboard_files::pcb_user.page_length = 24;
+  for (const char e : {'g', 'k', 'e'}) {
+    startup::entry_code = e;
+    display::line_count = 30;
+    EXPECT_FALSE(display::check_more()) << e;
+  }
+  EXPECT_TRUE(line.sent.empty());
+
+  startup::entry_code = '-';
+  pcboard_files::pcb_sys.time_allowed = 0;
+  display::line_count = 0;
+  EXPECT_TRUE(display::check_more());
+  EXPECT_TRUE(startup::call_lost);
+  EXPECT_EQ(line.sent.find("More:"), std::string::npos);
 }
 
 TEST_F(Display, MoreAnswers) {
@@ -234,6 +255,14 @@ TEST_F(Display, AnsweringNStopsTheFile) {
   EXPECT_NE(line.sent.find("line 12\r\n"), std::string::npos);
   EXPECT_EQ(line.sent.find("line 13"), std::string::npos);
   EXPECT_EQ(display::line_count, 2000);
+}
+
+TEST_F(Display, LostCarrierStopsTheFileAtTheLineEnd) {
+  line.carrier = false;
+  display::display_file(write_file("F", "line 1\r\nline 2\r\n"), 1);
+  EXPECT_TRUE(startup::call_lost);
+  EXPECT_EQ(line.sent.find("line 1\r\n"), 0u);
+  EXPECT_EQ(line.sent.find("line 2"), std::string::npos);
 }
 
 TEST_F(Display, LocalKeysDuringAFileAreKeptOrStopIt) {

@@ -31,6 +31,8 @@ TEST_F(Input, KeySourcesInOrder) {
   EXPECT_FALSE(input::key_from_remote);
   EXPECT_EQ(get_key(), 'c');
   EXPECT_TRUE(input::key_from_remote);
+  local_screen::push_keys("\xE3"); // the call-ended code is never a local key
+  EXPECT_EQ(get_key(), input::key_sysop);
 }
 
 TEST_F(Input, InputFileStandsInForTheKeyboardUntilItsEnd) {
@@ -134,6 +136,19 @@ TEST_F(Input, LineEditing) {
   EXPECT_EQ(read("a\x1b\xe9\r", 255), "a\x1b\xe9");
 }
 
+TEST_F(Input, EchoWrapsAfterColumn79) {
+  const struct {
+    int column;
+    std::string sent;
+  } cases[] = {{78, "ab"}, {79, "a\r\nb"}, {80, "\r\nab"}};
+  for (const auto &c : cases) {
+    line = {};
+    local_screen::set_cursor(c.column, 5);
+    EXPECT_EQ(read("ab\r", 255), "ab");
+    EXPECT_EQ(line.sent, c.sent) << c.column;
+  }
+}
+
 TEST_F(Input, RefusedKeysShowTheirSigns) {
   read("x\xe9\r", 1);
   EXPECT_NE(line.sent.find("x\x07\x18\x08\x20\x08"), std::string::npos);
@@ -222,6 +237,27 @@ TEST_F(Input, PressEnterTakesOneCharacter) {
   EXPECT_EQ(line.sent.find("Press (Enter) to continue: "), 2u);
   EXPECT_EQ(line.sent.substr(line.sent.size() - 30), "\r" + std::string(28, ' ') + "\r");
   EXPECT_EQ(display::line_count, 1);
+}
+
+TEST_F(Input, DisconnectWarningBelowFiveMinutes) {
+  struct Case {
+    int allowed;
+    std::string warning; // empty: none
+  };
+  const Case cases[] = {{5, ""}, {4, "(4) minutes!"}, {-2, "(-2) minutes!"}};
+  for (const Case &c : cases) {
+    line = {};
+    input::last_warned_minutes = 99;
+    pcboard_files::pcb_sys.time_allowed = std::int16_t(c.allowed);
+    input::type_ahead = "a\r"; // typed ahead: the line ends before any time check
+    std::string buffer;
+    input::read_line(buffer, 255);
+    const std::size_t at = line.sent.find("Warning: Automatic disconnect in ");
+    if (c.warning.empty())
+      EXPECT_EQ(at, std::string::npos) << c.allowed;
+    else
+      EXPECT_NE(line.sent.find(c.warning, at), std::string::npos) << c.allowed;
+  }
 }
 
 TEST_F(Input, DisconnectWarningOncePerValue) {
