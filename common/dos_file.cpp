@@ -31,8 +31,8 @@ void stdout_sink(std::string_view line) {
 
 void (*sink)(std::string_view) = stdout_sink;
 
-// The layer's one failure report: "DOS error [reason] on NAME".
-void report(int dos_error) {
+// The layer's one failure report: "DOS error [reason] on NAME" for a failed call.
+void dos_check(int dos_error) {
   error = dos_error;
   char digits[12];
   std::string line = "DOS error [";
@@ -109,30 +109,30 @@ int dos_create(std::string_view name) {
   file_name_buffer = name;
   dos_names::Resolved r = dos_names::resolve(name);
   if (r.dos_error)
-    return report(r.dos_error), -1;
+    return dos_check(r.dos_error), -1;
   int fd = open_resolved(r, 2, true);
   if (fd < 0)
-    return report(host_file::last_error()), -1;
+    return dos_check(host_file::last_error()), -1;
   error = 0;
   return fd;
 }
 
 int dos_read(int handle, void *buffer, int count) {
   if (count < 0)
-    return report(dos_errors::invalid_parameter), -1;
+    return dos_check(dos_errors::invalid_parameter), -1;
   long n = host_file::read(handle, buffer, std::size_t(count));
   if (n < 0)
-    return report(host_file::last_error()), -1;
+    return dos_check(host_file::last_error()), -1;
   error = 0;
   return int(n);
 }
 
 int dos_write(int handle, const void *buffer, int count) {
   if (count < 0)
-    return report(dos_errors::invalid_parameter), -1;
+    return dos_check(dos_errors::invalid_parameter), -1;
   long n = host_file::write(handle, buffer, std::size_t(count));
   if (n < 0)
-    return report(host_file::last_error()), -1;
+    return dos_check(host_file::last_error()), -1;
   error = 0;
   return int(n);
 }
@@ -140,7 +140,7 @@ int dos_write(int handle, const void *buffer, int count) {
 std::int32_t dos_seek(int handle, std::int32_t offset, int method) {
   std::int64_t pos = host_file::seek(handle, offset, method);
   if (pos < 0)
-    return report(host_file::last_error()), -1;
+    return dos_check(host_file::last_error()), -1;
   error = 0;
   return std::int32_t(pos);
 }

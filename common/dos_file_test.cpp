@@ -184,21 +184,29 @@ TEST_F(DosFile, CopyFileCopiesAnySizeWithoutDiskFull) {
   EXPECT_FALSE(dos_file::file_exists(path("dst2")));
 }
 
-// The disk filling up: the child may write only 1000 bytes.
+// The disk filling up: the child may write only so many bytes. Whether the disk fills
+// inside a write or exactly at its start, a full disk is a short write and the one
+// DISK FULL line, never a DOS error line.
 TEST_F(DosFile, CopyEndingShortDeletesTheTargetAndSaysDiskFull) {
-  put("src", std::string(5000, 'x'));
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim = {1000, 1000};
-    setrlimit(RLIMIT_FSIZE, &lim);
-    int r = dos_file::copy_file(path("src"), path("dst"));
-    bool said = !lines.empty() && lines.back() == "\aDISK FULL!  Copying to " + path("dst");
-    _exit(r == 39 && said && !dos_file::file_exists(path("dst")) ? 0 : 1);
+  struct Case {
+    std::size_t size;
+    rlim_t limit;
+  } cases[] = {{5000, 1000}, {70000, 61440}};
+  for (const Case &c : cases) {
+    put("src", std::string(c.size, 'x'));
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit lim = {c.limit, c.limit};
+      setrlimit(RLIMIT_FSIZE, &lim);
+      int r = dos_file::copy_file(path("src"), path("dst"));
+      bool said = lines == std::vector<std::string>{"\aDISK FULL!  Copying to " + path("dst")};
+      _exit(r == 39 && said && !dos_file::file_exists(path("dst")) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.size;
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(DosFile, MoveFileRenamesOrCopiesAndKeepsTheSourceWhenTheCopyFails) {

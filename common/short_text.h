@@ -19,7 +19,9 @@ public:
   template <std::size_t M> ShortText(const ShortText<M> &o) { assign(o.view()); }
 
   ShortText &operator=(std::string_view s) { return assign(s); }
-  ShortText &operator=(const char *s) { return assign(s ? std::string_view(s) : std::string_view()); }
+  ShortText &operator=(const char *s) {
+    return assign(s ? std::string_view(s) : std::string_view());
+  }
   ShortText &operator=(const std::string &s) { return assign(s); }
   template <std::size_t M> ShortText &operator=(const ShortText<M> &o) { return assign(o.view()); }
 
@@ -28,11 +30,13 @@ public:
     return *this;
   }
   ShortText &operator+=(std::string_view s) {
-    if (text_.size() < Max) text_.append(s.substr(0, Max - text_.size()));
+    if (text_.size() < Max)
+      text_.append(s.substr(0, Max - text_.size()));
     return *this;
   }
   ShortText &operator+=(char c) {
-    if (text_.size() < Max) text_.push_back(c);
+    if (text_.size() < Max)
+      text_.push_back(c);
     return *this;
   }
 
@@ -42,7 +46,8 @@ public:
   void clear() { text_.clear(); }
   // Shortens to n characters (never lengthens).
   void truncate(std::size_t n) {
-    if (n < text_.size()) text_.resize(n);
+    if (n < text_.size())
+      text_.resize(n);
   }
   char operator[](std::size_t i) const { return text_[i]; }
   char &operator[](std::size_t i) { return text_[i]; }

@@ -63,15 +63,21 @@ int read_line(TextFile &f, std::string &line, std::size_t max, bool continue_lon
     char c = char(data(f)[f.pos]);
     if (c == ctrl_z)
       break;
-    ++f.pos;
-    if (c == '\n')
+    if (c == '\n') {
+      ++f.pos;
       return 0;
-    if (c == '\r')
+    }
+    if (c == '\r') {
+      ++f.pos;
       continue;
+    }
+    // A line of exactly max characters ends at its own line end; only a
+    // character beyond max starts the next line (or is skipped).
+    if (line.size() == max && continue_long)
+      return 0;
+    ++f.pos;
     if (line.size() < max)
       line += c;
-    if (continue_long && line.size() == max)
-      return 0; // the rest comes as the next line
   }
   if (line.empty())
     line.assign(1, ctrl_z);
@@ -82,6 +88,7 @@ int read_line(TextFile &f, std::string &line, std::size_t max, bool continue_lon
 
 void text_assign(TextFile &f, std::string_view name) {
   f.name = name;
+  f.path = name;
   dos_file::file_name_buffer = f.name;
   f.handle = -1;
   f.mode = TextMode::closed;
@@ -96,7 +103,7 @@ void text_set_buffer(TextFile &f, unsigned char *buffer, std::size_t size) {
 }
 
 int text_reset(TextFile &f) {
-  int h = dos_file::dos_open(f.name, 0);
+  int h = dos_file::dos_open(f.path, 0);
   if (h < 0)
     return dos_file::last_error();
   start(f, h, TextMode::input);
@@ -104,7 +111,7 @@ int text_reset(TextFile &f) {
 }
 
 int text_rewrite(TextFile &f) {
-  int h = dos_file::dos_create(f.name);
+  int h = dos_file::dos_create(f.path);
   if (h < 0)
     return dos_file::last_error();
   start(f, h, TextMode::output);
@@ -112,7 +119,7 @@ int text_rewrite(TextFile &f) {
 }
 
 int text_append(TextFile &f) {
-  int h = dos_file::dos_open(f.name, 2);
+  int h = dos_file::dos_open(f.path, 2);
   if (h < 0)
     return dos_file::last_error();
   dos_file::seek_to_end_before_eof(h);

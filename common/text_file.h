@@ -16,7 +16,8 @@ constexpr std::size_t inline_size = 128;
 enum class TextMode { closed, input, output };
 
 struct TextFile {
-  ShortText<64> name;
+  ShortText<64> name; // as the messages quote it
+  std::string path;   // the whole name, which the opens use
   int handle = -1;
   TextMode mode = TextMode::closed;
   unsigned char inline_buffer[inline_size] = {};
@@ -28,7 +29,8 @@ struct TextFile {
   int error = 0;       // the DOS error of a failed read
 };
 
-// Stores the name (also in file_name_buffer) and marks the file closed.
+// Stores the name (also in file_name_buffer) and marks the file closed. Messages
+// quote its first 64 characters; the file opened is the one the whole name gives.
 void text_assign(TextFile &f, std::string_view name);
 // Gives the stream a larger buffer (before it is opened); nullptr returns to the inline one.
 void text_set_buffer(TextFile &f, unsigned char *buffer, std::size_t size);

@@ -90,6 +90,9 @@ TEST_F(TextFileTest, LongLinesContinueOrAreSkipped) {
   std::string long_line = std::string(255, 'a') + std::string(45, 'b') + "\r\nnext\r\n";
   EXPECT_EQ(read_lines(long_line, 3),
             (std::vector<std::string>{std::string(255, 'a'), std::string(45, 'b'), "next"}));
+  // Exactly 255 characters are one whole line: no empty line follows it.
+  EXPECT_EQ(read_lines(std::string(255, 'e') + "\r\nnext\r\n", 2),
+            (std::vector<std::string>{std::string(255, 'e'), "next"}));
 
   put("cnf", std::string(100, 'c') + "\r\nsecond\r\n");
   TextFile f;
@@ -122,6 +125,28 @@ TEST_F(TextFileTest, ExternalBufferReadsAcrossItsEdges) {
   }
   EXPECT_EQ(n, 500);
   text_close(f);
+}
+
+// A name longer than the 64 characters that messages quote still opens that file,
+// never one named by its first 64 characters.
+TEST_F(TextFileTest, LongNamesOpenTheWholeName) {
+  const std::string name = std::string(70, 'n') + ".TXT";
+  const std::string cut = name.substr(0, 64 - path("").size()); // path(cut) is 64 long
+  put(name, "whole\r\n");
+  put(cut, "cut\r\n");
+  TextFile f;
+  text_assign(f, path(name));
+  EXPECT_EQ(f.name, path(name).substr(0, 64));
+  ASSERT_EQ(text_reset(f), 0);
+  std::string line;
+  EXPECT_EQ(text_read_line(f, line), 0);
+  EXPECT_EQ(line, "whole");
+  text_close(f);
+  ASSERT_EQ(text_rewrite(f), 0);
+  EXPECT_EQ(text_write_line(f, "new"), 0);
+  EXPECT_EQ(text_close(f), 0);
+  EXPECT_EQ(get(name), "new\r\n");
+  EXPECT_EQ(get(cut), "cut\r\n");
 }
 
 TEST_F(TextFileTest, OpensGiveTheDosErrorAsIoResult) {

@@ -2,6 +2,7 @@
 // standard output through the ANSI console, coalesced redraws, and PC key reading.
 #include "runtime/local_screen.h"
 
+#include "common/dos_file.h"
 #include "platform/clock/clock.h"
 #include "platform/screen/ansi_console.h"
 #include "platform/screen/exit_hooks.h"
@@ -90,6 +91,12 @@ void reset_state() {
 void bind_cout() {
   if (!saved_cout)
     saved_cout = std::cout.rdbuf(&bios_buf);
+}
+
+// The file layer's messages ("DOS error [...] on ...", "DISK FULL!  Copying to ...")
+// are local notices: one line each on bios_screen, never on the caller's line.
+void file_layer_line(std::string_view line) {
+  bios_write_line(line);
 }
 
 void draw() {
@@ -183,6 +190,7 @@ void init() {
     }
   }
   bind_cout();
+  dos_file::set_message_sink(file_layer_line);
   exit_hooks::run_at_exit(shutdown);
   draw();
 }
@@ -199,6 +207,7 @@ void shutdown() {
   if (!dump_path.empty())
     screen_dump::write_atomically(dump_path, screen_model::dump());
   terminal::close();
+  dos_file::set_message_sink(nullptr);
   if (saved_cout) {
     std::cout.flush();
     std::cout.rdbuf(saved_cout);

@@ -25,7 +25,8 @@ extern bool status_shown;
 
 // Program start: state to its start values (region 25, attribute 0x0F, no pending
 // scan code, status rows not shown), the screen blank with the cursor at 1,1, the
-// runtime's ordinary standard output (std::cout) bound to the BIOS writer.
+// runtime's ordinary standard output (std::cout) and the file layer's message lines
+// bound to the BIOS writer.
 // The sysop's terminal is drawn with ncursesw when standard input and output are both
 // terminals and TERM is set and not "dumb"; otherwise the screen is kept in memory only.
 // Keys come from the terminal, or, when VELMORAN_LOCAL_KEYS names a file or FIFO, from
@@ -38,7 +39,8 @@ void init();
 // memory only, keys only from push_keys(). For tests and tools.
 void init_model_only();
 // Restores the sysop's terminal (safe to call more than once, and from the error trap
-// before it reports), writes the last screen dump and gives std::cout back.
+// before it reports), writes the last screen dump and gives std::cout and the file
+// layer's messages back to standard output.
 void shutdown();
 // Around an outside program that uses the terminal: suspend hands the terminal back in
 // its ordinary mode; resume takes it again and repaints the whole screen.

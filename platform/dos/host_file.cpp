@@ -104,8 +104,9 @@ long read(int fd, void *buffer, std::size_t count) {
 }
 
 long write(int fd, const void *buffer, std::size_t count) {
-  // A short write that the kernel would continue is completed; a full disk
-  // gives the bytes that fit.
+  // A short write that the kernel would continue is completed. A full disk is
+  // no failure, as on DOS: the result is the bytes that fit, 0 when none did,
+  // and the caller tells a short write from a whole one.
   const char *p = static_cast<const char *>(buffer);
   std::size_t done = 0;
   while (done < count) {
@@ -113,7 +114,7 @@ long write(int fd, const void *buffer, std::size_t count) {
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0) {
-      if (done > 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
         break;
       return fail_with(dos_errors::from_last_errno()), -1;
     }
