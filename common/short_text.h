@@ -70,3 +70,8 @@ public:
 private:
   std::string text_;
 };
+
+// A text that names a file or directory. DOS kept such names in 45 or 64 characters;
+// Linux paths are longer, and a path cut short names another file, so paths keep up
+// to the longest text.
+using PathText = ShortText<255>;

@@ -15,7 +15,7 @@ int multitasker = 3;
 
 namespace {
 
-constexpr std::size_t path_max = 45;
+constexpr std::size_t path_max = PathText::max_length; // host paths are longer than DOS's 45
 
 std::string cut(std::string s, std::size_t n) {
   if (s.size() > n)

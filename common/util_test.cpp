@@ -14,10 +14,11 @@ TEST(Util, JoinPathAndConcatName) {
   EXPECT_EQ(util::join_path("C:\\PCB", "X"), "C:\\PCB\\X");
   EXPECT_EQ(util::join_path("", "X"), "\\X");
   EXPECT_EQ(util::join_path("/srv/bbs/", "X"), "/srv/bbs/X");
-  EXPECT_EQ(util::join_path(std::string(50, 'd'), "NAME"), std::string(45, 'd'));
-  EXPECT_EQ(util::join_path(std::string(40, 'd'), "LONGNAME"), std::string(40, 'd') + "\\LONG");
+  // Host paths are kept whole far beyond DOS's 45 characters, up to the longest text.
+  EXPECT_EQ(util::join_path(std::string(50, 'd'), "NAME"), std::string(50, 'd') + "\\NAME");
+  EXPECT_EQ(util::join_path(std::string(250, 'd'), "LONGNAME"), std::string(250, 'd') + "\\LONG");
   EXPECT_EQ(util::concat_name("C:\\W\\", "CAR1", ".ZIP"), "C:\\W\\CAR1.ZIP");
-  EXPECT_EQ(util::concat_name(std::string(44, 'd'), "AB", ".C").size(), 45u);
+  EXPECT_EQ(util::concat_name(std::string(254, 'd'), "AB", ".C").size(), 255u);
 }
 
 TEST(Util, DigitsValueKeepsOnlyTheDigits) {

@@ -14,10 +14,10 @@ struct DoorState {
   bool quit = false; // the caller's "Q", or the quota used up: ends the passes
   ShortText<255> manufacturer, model, style;
   std::int16_t manufacturer_no = 0, model_no = 0, style_no = 0;
-  ShortText<64> model_archive; // the manufacturer's archive in the working directory
-  ShortText<64> style_file;    // the chosen style's file in the working directory
+  PathText model_archive; // the manufacturer's archive in the working directory
+  PathText style_file;    // the chosen style's file in the working directory
   ShortText<12> report_zip_name;
-  ShortText<64> report_zip_path;
+  PathText report_zip_path;
 };
 
 namespace door_state {

@@ -73,6 +73,12 @@ bool same_directory(const std::filesystem::path &a, const std::filesystem::path 
 // The door deletes every file in WorkDir: it refuses a WorkDir that holds its own
 // files (the configuration, VELMORAN.DB, the accounting file) or the PCBoard files.
 void guard_work_dir(const std::filesystem::path &work) {
+  // A setting as long as the field may have been cut, and a cut path can name a
+  // parent directory: never empty that.
+  if (config.WorkDir.size() >= config.WorkDir.max_length)
+    startup::fatal_error("WorkDir is too long for the configuration (" +
+                         std::to_string(config.WorkDir.max_length) +
+                         " characters or more): " + config.WorkDir.str());
   std::vector<std::filesystem::path> own = {
       host_dir_of_file(startup::config_file_name.view()),
       host_dir_of_file("VELMORAN.DB"),

@@ -2,6 +2,7 @@
 // the 0-then-scan-code key rule, and the screen dump and local key file of a real start.
 #include "runtime/local_screen.h"
 
+#include "common/dos_file.h"
 #include "platform/clock/clock.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,14 @@ TEST(LocalScreen, RealStartDumpsTheScreenReadsTheKeyFileAndTakesStdout) {
   ls::dos_console_write("row 25");
   EXPECT_NE(read_file(dump).find("\nrow 25"), std::string::npos); // interval passed: drawn
   EXPECT_NE(read_file(dump).find("cursor 7,25\n"), std::string::npos);
+
+  // The file layer's failure line is a local notice on the BIOS writer, CR LF ended.
+  ls::set_cursor(1, 10);
+  EXPECT_EQ(dos_file::dos_create(dir + "/nodir/x.txt"), -1);
+  EXPECT_EQ(ls::row_text(10).substr(0, 29 + dir.size() + 12),
+            "DOS error [dir not found] on " + dir + "/nodir/x.txt");
+  EXPECT_EQ(cursor().col, 1);
+  EXPECT_EQ(cursor().row, 11);
 
   {
     const int w = open(keys.c_str(), O_WRONLY);

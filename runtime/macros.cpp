@@ -8,7 +8,7 @@
 
 namespace macros {
 
-ShortText<45> door_res_name;
+PathText door_res_name;
 ShortText<45> scratch_name;
 ShortText<45> mail_name;
 

@@ -9,7 +9,7 @@
 
 namespace macros {
 
-extern ShortText<45> door_res_name;
+extern PathText door_res_name;
 extern ShortText<45> scratch_name;
 extern ShortText<45> mail_name;
 

@@ -350,8 +350,7 @@ std::string default_colour_entry() {
 // ---- The caller's USERS record ----
 
 void read_user_record() {
-  dos_file::file_name_buffer = pcb_dat.users_path;
-  int h = dos_file::dos_open(dos_file::file_name_buffer.view(), 2);
+  int h = dos_file::dos_open(pcb_dat.users_path.view(), 2);
   if (h < 0)
     startup::open_failed();
   dos_file::dos_seek_record(h, std::uint16_t(pcb_sys.user_record_number - 1), pcb_user_size, 0);
@@ -365,7 +364,7 @@ void read_user_record() {
 }
 
 void write_user_record() {
-  ShortText<64> name = pcb_dat.users_path;
+  PathText name = pcb_dat.users_path;
   int h = dos_file::dos_open(name.view(), 2);
   if (h < 0)
     return;
@@ -396,7 +395,7 @@ void write_caller_log(std::string_view text_in, bool shown) {
     print_text("    " + text.str() + "\r\n");
 
   dos_file::file_name_buffer = pcb_dat.caller_log_path;
-  ShortText<64> path = dos_file::file_name_buffer;
+  PathText path = pcb_dat.caller_log_path;
   if (path.size() < 3)
     return;
   int h;

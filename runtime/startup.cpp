@@ -26,8 +26,8 @@
 namespace startup {
 
 ShortText<20> program_name = "Zelvane";
-ShortText<45> config_file_name;
-ShortText<45> system_dir;
+PathText config_file_name;
+PathText system_dir;
 char entry_code = '-';
 bool local_start = false;
 bool local_caller = true;
@@ -36,18 +36,18 @@ bool standard_interface = true;
 bool call_lost = false;
 bool event_ran = false;
 bool carrier_watch_off = false;
-ShortText<45> start_dir;
-ShortText<45> comspec;
+PathText start_dir;
+PathText comspec;
 bool debug_enabled = false;
-ShortText<45> debug_log_name;
+PathText debug_log_name;
 ShortText<8> baud_text;
 ShortText<30> caller_name;
 ShortText<20> caller_first_name;
 bool ansi_enabled = false;
 int com_port_index = -1;
 bool strip_high_bit = false;
-ShortText<45> door_batch_name;
-ShortText<45> pcboard_sys_name;
+PathText door_batch_name;
+PathText pcboard_sys_name;
 
 namespace {
 

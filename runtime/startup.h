@@ -17,22 +17,22 @@ static_assert(sizeof(version_text) == 37, "the version text is 36 characters");
 
 // ---- Runtime values other modules read (set at start-up and while reading the
 // ---- PCBoard files) ----
-extern ShortText<20> program_name;     // "Zelvane", then "Zelbrim", then the door's name
-extern ShortText<45> config_file_name; // parameter 1
-extern ShortText<45> system_dir;       // parameter 2; "C:\" is kept as "C:"
-extern char entry_code;                // first char of parameter 3, '-' when none, 'K' local
-extern bool local_start;               // the last parameter is exactly "LOCAL"
-extern bool local_caller;              // no serial I/O: the caller sits at the keyboard
-extern bool bios_driver;               // port-driver choice from the interface line
+extern ShortText<20> program_name; // "Zelvane", then "Zelbrim", then the door's name
+extern PathText config_file_name;  // parameter 1
+extern PathText system_dir;        // parameter 2; "C:\" is kept as "C:"
+extern char entry_code;            // first char of parameter 3, '-' when none, 'K' local
+extern bool local_start;           // the last parameter is exactly "LOCAL"
+extern bool local_caller;          // no serial I/O: the caller sits at the keyboard
+extern bool bios_driver;           // port-driver choice from the interface line
 extern bool standard_interface;
-extern bool call_lost;          // the runtime ended the call; never reset
-extern bool event_ran;          // the log-off moved the event batch into place
-extern bool carrier_watch_off;  // set by the log-off: the carrier is no longer watched
-extern ShortText<45> start_dir; // current drive and directory at start
-extern ShortText<45> comspec;   // COMSPEC, empty when not set
+extern bool call_lost;         // the runtime ended the call; never reset
+extern bool event_ran;         // the log-off moved the event batch into place
+extern bool carrier_watch_off; // set by the log-off: the carrier is no longer watched
+extern PathText start_dir;     // current drive and directory at start
+extern PathText comspec;       // COMSPEC, empty when not set
 
-extern bool debug_enabled;           // the debug log is open
-extern ShortText<45> debug_log_name; // "DEBUG.OUT" or "DEBUG<node>.OUT" (set by build_file_names)
+extern bool debug_enabled;      // the debug log is open
+extern PathText debug_log_name; // "DEBUG.OUT" or "DEBUG<node>.OUT" (set by build_file_names)
 
 // Set while reading the PCBoard files or by a local start.
 extern ShortText<8> baud_text;
@@ -44,8 +44,8 @@ extern bool strip_high_bit; // the caller is a 7-bit caller (graphics mode '7');
 
 // The two names joined once at program start: system_dir + "\$DOOR.BAT" and
 // system_dir + "\PCBOARD.SYS".
-extern ShortText<45> door_batch_name;
-extern ShortText<45> pcboard_sys_name;
+extern PathText door_batch_name;
+extern PathText pcboard_sys_name;
 
 // The command line as given (without the program's own name).
 int param_count();

@@ -42,15 +42,8 @@ if [ ! -x "$door" ] || [ ! -x "$shell" ]; then
   exit 0
 fi
 
-# The door holds COMSPEC and its system folder in 45 characters: longer paths are
-# reached through a link in the board, or as the current folder.
 comspec="$shell"
-if [ ${#comspec} -gt 45 ]; then
-  ln -s "$shell" "$demo/VELMCMD"
-  comspec=VELMCMD
-fi
 system_dir="$demo"
-[ ${#system_dir} -le 45 ] || system_dir=.
 
 echo
 echo "demo: starting a local call on $demo (the sysop's keys work; Q at a prompt ends it)"

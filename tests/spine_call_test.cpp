@@ -134,4 +134,45 @@ TEST(SpineCall, SubdirectoryInTheWorkDirStopsTheDoor) {
   EXPECT_TRUE(exists(b.work + "/SUB"));
 }
 
+// Linux paths are longer than the 45 characters DOS names were kept in: a system
+// directory and an interpreter deep in the tree still work whole.
+TEST(SpineCall, LongHostPathsAreKeptWhole) {
+  Board b;
+  const std::string deep = b.dir + "/a-board-folder-whose-path-is-longer-than-dos-names";
+  mkdir(deep.c_str(), 0777);
+  b.pcb = deep + "/pcb"; // WorkDir stays short: its setting holds 64 characters
+  mkdir(b.pcb.c_str(), 0777);
+  b.write_all_files(Caller{}, 0, 0);
+  const std::string comspec = deep + "/VELMCMD";
+  ASSERT_EQ(0, symlink(interpreter().c_str(), comspec.c_str()));
+  ASSERT_GT(b.pcb.size(), 45u);
+  ASSERT_GT(comspec.size(), 45u);
+  DoorRun r = run_door(
+      b, {.args = {"VELMORAN.CNF", b.pcb}, .keys = "\r\r\r\r", .env = {{"COMSPEC", comspec}}});
+  ASSERT_FALSE(r.timed_out) << r.screen;
+  EXPECT_EQ(0, r.exit_code) << r.screen;
+  EXPECT_TRUE(has(r.screen, "Sorry BUT you have taken ALL the reports your allowed")) << r.screen;
+  EXPECT_EQ(account_record("SYSOP", 0, -1) + account_record("JANE DOE", 0, 0), accounts_file(b));
+  EXPECT_FALSE(exists(b.dir + "/$door.err"));
+}
+
+// A WorkDir as long as its field may have been cut to a parent directory: the door
+// refuses it rather than empty it.
+TEST(SpineCall, WorkDirAsLongAsItsFieldIsRefused) {
+  Board b;
+  b.write_all_files(Caller{}, 0, 0);
+  const std::string parent = b.dir + "/w";
+  std::string work = parent + "/" + std::string(70 - parent.size() - 1, 'x');
+  mkdir(parent.c_str(), 0777);
+  mkdir(work.c_str(), 0777);
+  write_all(parent + "/KEEP.ME", "a file of the parent");
+  b.write_config(0, 0, work);
+  DoorRun r = run_door(
+      b,
+      {.args = {"VELMORAN.CNF", b.pcb}, .keys = "\r\r", .answers = {{"(15 second delay)", "\r"}}});
+  EXPECT_EQ(99, r.exit_code);
+  EXPECT_TRUE(has(read_all(b.dir + "/$door.err"), " WorkDir is too long")) << r.screen;
+  EXPECT_TRUE(exists(parent + "/KEEP.ME"));
+}
+
 } // namespace
