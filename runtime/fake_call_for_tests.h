@@ -32,6 +32,7 @@ protected:
     pcboard_files::pcb_sys.conference_add_time = 0;
     pcboard_files::pcb_sys.credit_minutes = 0;
     time_limits::start_accounting_clock();
+    time_limits::call_times_known = true;
     startup::local_caller = false;
     port::attach_fake_line(&line);
   }

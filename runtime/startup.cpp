@@ -304,6 +304,7 @@ void runtime_start() {
   } else {
     start_local_mode();
   }
+  time_limits::call_times_known = true;
   local_screen::screen_attr = 15;
   port::com_open();
   port::check_carrier();

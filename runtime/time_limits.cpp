@@ -12,6 +12,7 @@
 namespace time_limits {
 
 std::int32_t accounting_clock = 0;
+bool call_times_known = false;
 char activity_code = '0';
 
 namespace {
@@ -103,7 +104,7 @@ void set_activity(char code) {
 }
 
 void check_time_limit() {
-  if (checking_time)
+  if (checking_time || !call_times_known)
     return;
   checking_time = true;
   const char e = startup::entry_code;

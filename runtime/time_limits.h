@@ -10,6 +10,10 @@ enum class EventForm { logon, logoff };
 
 // Seconds since midnight at the last settlement.
 extern std::int32_t accounting_clock;
+// The call's times (logon minute, allowance) are in pcb_sys: set once PCBOARD.SYS has
+// been read or a local call set up. Until then the record holds blanks, whose
+// "minutes" would end a call that has not begun.
+extern bool call_times_known;
 // What the caller is doing, shown on the status line ('0' idle, '7' chat).
 extern char activity_code;
 

@@ -68,6 +68,15 @@ TEST_F(TimeLimits, TakingCreditEndsTheCall) {
   EXPECT_NE(line.sent.find("Time Limit Exceeded!"), std::string::npos);
 }
 
+TEST_F(TimeLimits, NoCutOffBeforeTheCallsTimesAreRead) {
+  // The blank record of program start holds spaces, which read as minutes used up.
+  pcboard_files::reset_records();
+  time_limits::call_times_known = false;
+  time_limits::check_time_limit();
+  EXPECT_FALSE(startup::call_lost);
+  EXPECT_EQ(line.sent.find("Time Limit Exceeded!"), std::string::npos);
+}
+
 TEST_F(TimeLimits, NoCutOffInChatOrOnALocalStart) {
   logon_at(12, 0, 0);
   chat_shell::chat_active = true;
