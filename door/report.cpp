@@ -12,6 +12,7 @@
 #include "common/text_file.h"
 #include "common/util.h"
 #include "door/door_state.h"
+#include "door/door_text.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
 #include "runtime/outside.h"
@@ -22,33 +23,16 @@ namespace report {
 
 namespace {
 
+using door_text::colour;
+using door_text::joined;
+using door_text::read_answer;
+using door_text::work_path;
+
 constexpr const char *batch_name = "VELMSZ.BAT";
 constexpr const char *account_note_name = "Account.Dat";
 
-// The parts joined in their order: colour switches depend on the colour last
-// handed out, so they must be asked for left to right.
-std::string joined(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (std::string_view p : parts)
-    text += p;
-  return text;
-}
-
-std::string colour(int index) {
-  return std::string(display::colour_code(index).view());
-}
-
-std::string work_path(std::string_view name) {
-  return joined({door_config::config.WorkDir.view(), "\\", name});
-}
-
 std::string number_text(int n) {
   return util::int_text(n);
-}
-
-void read_answer() {
-  input::input_line(0);
-  input::next_word();
 }
 
 // The characters a DOS file name may hold besides letters and digits; the code

@@ -11,6 +11,7 @@
 #include "common/text_file.h"
 #include "common/util.h"
 #include "door/door_state.h"
+#include "door/door_text.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
 #include "runtime/outside.h"
@@ -21,27 +22,15 @@ namespace selection {
 
 namespace {
 
+using door_text::colour;
+using door_text::joined;
+using door_text::read_answer;
+using door_text::work_path;
+
 constexpr const char *database_name = "VELMORAN.DB";
 constexpr std::size_t list_capacity = 100;   // entries a list holds
 constexpr std::size_t list_line_length = 80; // characters of a list line read
 constexpr int equipment_page = 20;           // equipment lines between pauses
-
-// The parts joined in their order: colour switches depend on the colour last
-// handed out, so they must be asked for left to right.
-std::string joined(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (std::string_view p : parts)
-    text += p;
-  return text;
-}
-
-std::string colour(int index) {
-  return std::string(display::colour_code(index).view());
-}
-
-std::string work_path(std::string_view name) {
-  return joined({door_config::config.WorkDir.view(), "\\", name});
-}
 
 std::string work_dir_slash() {
   return joined({door_config::config.WorkDir.view(), "\\"});
@@ -49,12 +38,6 @@ std::string work_dir_slash() {
 
 std::string number_text(int n) {
   return util::int_text(n);
-}
-
-// The answer to the last prompt: the first word of the caller's line.
-void read_answer() {
-  input::input_line(0);
-  input::next_word();
 }
 
 // "File was "archive" "member"", the last of the three log lines of a failure.
