@@ -1,6 +1,7 @@
 // Tests of the DOS file layer: its messages, opens, seeks over an end-of-file mark,
 // devices, copy and move, and memory blocks.
 #include "common/dos_file.h"
+#include "common/file_layer_for_tests.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -16,60 +17,33 @@
 
 namespace {
 
-std::vector<std::string> lines;
-void capture(std::string_view line) {
-  lines.emplace_back(line);
-}
-
-class DosFile : public ::testing::Test {
+class DosFile : public FileLayerTest {
 protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/dos_file_XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    root = tmpl;
-    lines.clear();
-    dos_file::set_message_sink(capture);
-  }
-  void TearDown() override {
-    dos_file::set_message_sink(nullptr);
-    std::system(("rm -rf " + root).c_str());
-  }
-  std::string path(const std::string &name) const { return root + "/" + name; }
-  void put(const std::string &name, const std::string &bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
-  std::string get(const std::string &name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string root;
 };
 
 TEST_F(DosFile, OpenOfAMissingFileIsSilentWithItsDosError) {
   EXPECT_EQ(dos_file::dos_open(path("NONE.DAT"), 0), -1);
   EXPECT_EQ(dos_file::last_error(), 2);
   EXPECT_EQ(dos_file::file_name_buffer, path("NONE.DAT").substr(0, 64));
-  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(DosFile, FailuresPrintTheDosErrorLineWithItsReason) {
   EXPECT_EQ(dos_file::dos_create(path("NODIR\\NEW.TXT")), -1);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "DOS error [dir not found] on " + path("NODIR\\NEW.TXT"));
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], "DOS error [dir not found] on " + path("NODIR\\NEW.TXT"));
 
   mkdir(path("sub").c_str(), 0755);
   EXPECT_EQ(dos_file::dos_create(path("sub")), -1);
-  EXPECT_EQ(lines.back(), "DOS error [access denied] on " + path("sub"));
+  EXPECT_EQ(messages().back(), "DOS error [access denied] on " + path("sub"));
 
   dos_file::file_name_buffer = "X.DAT";
   char c;
   EXPECT_EQ(dos_file::dos_read(-1, &c, 1), -1);
-  EXPECT_EQ(lines.back(), "DOS error [6] on X.DAT");
+  EXPECT_EQ(messages().back(), "DOS error [6] on X.DAT");
   EXPECT_EQ(dos_file::dos_seek(-1, 0, 2), -1);
   EXPECT_EQ(dos_file::dos_write(-1, &c, 1), -1);
-  EXPECT_EQ(lines.size(), 5u);
+  EXPECT_EQ(messages().size(), 5u);
 }
 
 TEST_F(DosFile, ReasonsForTheFirstErrorsAndNumbersForTheRest) {
@@ -101,7 +75,7 @@ TEST_F(DosFile, OpensReadsWritesAndSeeksRecords) {
   h = dos_file::dos_open(path("users"), 0);
   EXPECT_EQ(dos_file::dos_seek_record(h, 0xFFFF, 2, 0), 131070);
   dos_file::dos_close(h);
-  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(messages().empty());
 }
 
 // A host path longer than the 64 characters the buffer keeps still opens that file.
@@ -179,7 +153,7 @@ TEST_F(DosFile, CopyFileCopiesAnySizeWithoutDiskFull) {
     EXPECT_EQ(dos_file::copy_file(path("src"), path("dst")), 0);
     EXPECT_EQ(get("dst"), bytes) << size;
   }
-  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(messages().empty());
   EXPECT_EQ(dos_file::copy_file(path("missing"), path("dst2")), 2);
   EXPECT_FALSE(dos_file::file_exists(path("dst2")));
 }
@@ -200,7 +174,7 @@ TEST_F(DosFile, CopyEndingShortDeletesTheTargetAndSaysDiskFull) {
       struct rlimit lim = {c.limit, c.limit};
       setrlimit(RLIMIT_FSIZE, &lim);
       int r = dos_file::copy_file(path("src"), path("dst"));
-      bool said = lines == std::vector<std::string>{"\aDISK FULL!  Copying to " + path("dst")};
+      bool said = messages() == std::vector<std::string>{"\aDISK FULL!  Copying to " + path("dst")};
       _exit(r == 39 && said && !dos_file::file_exists(path("dst")) ? 0 : 1);
     }
     int status = 0;

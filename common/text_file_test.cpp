@@ -3,6 +3,7 @@
 #include "common/text_file.h"
 
 #include "common/dos_file.h"
+#include "common/file_layer_for_tests.h"
 #include "common/io_error.h"
 
 #include <cstdlib>
@@ -16,34 +17,8 @@ namespace {
 
 using namespace text_file;
 
-std::vector<std::string> messages;
-void capture(std::string_view line) {
-  messages.emplace_back(line);
-}
-
-class TextFileTest : public ::testing::Test {
+class TextFileTest : public FileLayerTest {
 protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/text_file_XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    root = tmpl;
-    messages.clear();
-    dos_file::set_message_sink(capture);
-  }
-  void TearDown() override {
-    dos_file::set_message_sink(nullptr);
-    std::system(("rm -rf " + root).c_str());
-  }
-  std::string path(const std::string &name) const { return root + "/" + name; }
-  void put(const std::string &name, const std::string &bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
-  std::string get(const std::string &name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   std::vector<std::string> read_lines(const std::string &bytes, int count) {
     put("in.txt", bytes);
     TextFile f;
@@ -58,7 +33,6 @@ protected:
     text_close(f);
     return got;
   }
-  std::string root;
 };
 
 const std::string Z(1, ctrl_z);
@@ -153,10 +127,10 @@ TEST_F(TextFileTest, OpensGiveTheDosErrorAsIoResult) {
   TextFile f;
   text_assign(f, path("MISSING.TXT"));
   EXPECT_EQ(text_reset(f), 2);
-  EXPECT_TRUE(messages.empty()); // the open is silent
+  EXPECT_TRUE(messages().empty()); // the open is silent
   text_assign(f, path("NODIR\\OUT.TXT"));
   EXPECT_EQ(text_rewrite(f), 3);
-  EXPECT_EQ(messages.size(), 1u); // the create is not
+  EXPECT_EQ(messages().size(), 1u); // the create is not
   std::string line;
   EXPECT_EQ(text_read_line(f, line), 104);
   EXPECT_EQ(text_write(f, "x"), 105);

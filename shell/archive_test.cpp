@@ -1,0 +1,160 @@
+// Tests of PKUNZIP and PKZIP through the real velmcmd, against archives made and
+// checked by Info-ZIP: nested archives, overwrite, raw names, exit codes, replacing.
+#include "shell/velmcmd_testing.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace velmcmd_testing;
+
+int zip(const std::string &dir, const std::vector<std::string> &args) {
+  std::vector<std::string> argv{"/usr/bin/zip", "-q"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run(argv, {.cwd = dir}).code;
+}
+
+Result unzip(const std::string &dir, const std::vector<std::string> &args) {
+  std::vector<std::string> argv{"/usr/bin/unzip"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run(argv, {.cwd = dir});
+}
+
+// VELMORAN.DB as the door finds it: A.0 and the nested archive V.1 holding B.1.
+struct Database {
+  TempDir dir;
+  Database() {
+    write_file(dir / "build/B.1", "Model one\r\nModel two\r\n");
+    write_file(dir / "build/M1S1.1", std::string(5000, 'x') + "equipment\r\n");
+    write_file(dir / "build/A.0", "Alfa Romeo\r\n");
+    EXPECT_EQ(zip(dir / "build", {"V.1", "B.1", "M1S1.1"}), 0);
+    EXPECT_EQ(zip(dir / "build", {"../VELMORAN.DB", "A.0", "V.1"}), 0);
+    std::filesystem::create_directory(dir / "WORK");
+  }
+  Result pkunzip(const std::string &args) {
+    return velmcmd("PKUNZIP -O " + args, {.cwd = dir.path});
+  }
+};
+
+TEST(Pkunzip, ExtractsFromInfoZipArchivesNestedOnesToo) {
+  Database db;
+  Result r = db.pkunzip("VELMORAN.DB V.1 WORK\\ >NUL");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  r = db.pkunzip("WORK\\V.1 b.1 WORK\\ >NUL"); // the member in another letter case
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(read_file(db.dir / "WORK/B.1"), "Model one\r\nModel two\r\n");
+  EXPECT_EQ(db.pkunzip("work\\v.1 M1S1.1 WORK\\").code, 0);
+  EXPECT_EQ(read_file(db.dir / "WORK/M1S1.1"), std::string(5000, 'x') + "equipment\r\n");
+}
+
+TEST(Pkunzip, OverwritesAndLeavesNoTemporaryFiles) {
+  Database db;
+  write_file(db.dir / "WORK/A.0", "old copy");
+  ASSERT_EQ(db.pkunzip("VELMORAN.DB A.0 WORK\\").code, 0);
+  EXPECT_EQ(read_file(db.dir / "WORK/A.0"), "Alfa Romeo\r\n");
+  // An existing file in another letter case is the one overwritten.
+  std::filesystem::rename(db.dir / "WORK/A.0", db.dir / "WORK/a.0");
+  ASSERT_EQ(db.pkunzip("VELMORAN.DB A.0 WORK\\").code, 0);
+  EXPECT_EQ(names_in(db.dir / "WORK"), std::vector<std::string>{"a.0"});
+  // Without -O an existing file is kept.
+  write_file(db.dir / "WORK/a.0", "mine");
+  EXPECT_EQ(velmcmd("PKUNZIP VELMORAN.DB A.0 WORK\\", {.cwd = db.dir.path}).code, 0);
+  EXPECT_EQ(read_file(db.dir / "WORK/a.0"), "mine");
+}
+
+TEST(Pkunzip, ExitCodes) {
+  Database db;
+  write_file(db.dir / "NOTZIP.DB", "just text, no archive here");
+  struct Case {
+    const char *args;
+    int code;
+  } cases[] = {
+      {"VELMORAN.DB NOSUCH.1 WORK\\", 11},
+      {"MISSING.DB A.0 WORK\\", 9},
+      {"NOTZIP.DB A.0 WORK\\", 9},
+      {"VELMORAN.DB A.0 NODIR\\", 9},
+      {"VELMORAN.DB", 0}, // every member into the current directory
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(db.pkunzip(c.args).code, c.code) << c.args;
+  EXPECT_TRUE(exists(db.dir / "V.1"));
+}
+
+TEST(Pkunzip, DamagedDataFailsAndKeepsTheOldFile) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 2000; ++i)
+    text += "line " + std::to_string(i) + " of a style file\r\n";
+  write_file(dir / "S.TXT", text);
+  ASSERT_EQ(zip(dir.path, {"D.ZIP", "S.TXT"}), 0);
+  std::string archive = read_file(dir / "D.ZIP");
+  auto le16 = [&](std::size_t at) {
+    return std::uint8_t(archive[at]) | std::uint8_t(archive[at + 1]) << 8;
+  };
+  std::size_t data = 30 + le16(26) + le16(28);
+  for (std::size_t i = data + 20; i < data + 60; ++i)
+    archive[i] = char(archive[i] ^ 0x5A);
+  write_file(dir / "D.ZIP", archive);
+  std::filesystem::create_directory(dir / "OUT");
+  write_file(dir / "OUT/S.TXT", "previous");
+  Result r = velmcmd("PKUNZIP -O D.ZIP S.TXT OUT\\", {.cwd = dir.path});
+  EXPECT_EQ(r.code, 51) << r.err;
+  EXPECT_EQ(read_file(dir / "OUT/S.TXT"), "previous");
+  EXPECT_EQ(names_in(dir / "OUT"), std::vector<std::string>{"S.TXT"});
+}
+
+TEST(Pkunzip, NamesAreComparedAsStoredBytes) {
+  TempDir dir;
+  const std::string name = "CAF\x82.TXT"; // code page 437: an e with an acute accent
+  write_file(dir / name, "cafe");
+  ASSERT_EQ(zip(dir.path, {"N.ZIP", name}), 0);
+  std::filesystem::create_directory(dir / "ONE");
+  std::filesystem::create_directory(dir / "ALL");
+  Result r = velmcmd("PKUNZIP -O N.ZIP caf\x82.txt ONE\\", {.cwd = dir.path});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(read_file(dir / ("ONE/" + name)), "cafe");
+  r = velmcmd("PKUNZIP -O N.ZIP *.TXT ALL\\", {.cwd = dir.path}); // through the full reader
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(names_in(dir / "ALL"), std::vector<std::string>{name});
+}
+
+TEST(Pkzip, CreatesAddsAndReplacesInAnyCase) {
+  TempDir dir;
+  write_file(dir / "WORK/Alfa.TXT", "report text\r\n");
+  write_file(dir / "WORK/Account.Dat", "Alfa, 156, 4 door\r\n");
+  Options here{.cwd = dir.path};
+  Result r = velmcmd("PKZIP -A WORK\\CAR1.ZIP WORK\\Alfa.TXT >NUL", here);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  ASSERT_EQ(velmcmd("PKZIP -A WORK\\CAR1.ZIP WORK\\Account.Dat >NUL", here).code, 0);
+  EXPECT_EQ(unzip(dir / "WORK", {"-tq", "CAR1.ZIP"}).code, 0);
+  EXPECT_EQ(unzip(dir / "WORK", {"-p", "CAR1.ZIP", "Account.Dat"}).out, "Alfa, 156, 4 door\r\n");
+  EXPECT_NE(unzip(dir / "WORK", {"-v", "CAR1.ZIP"}).out.find("Defl"), std::string::npos);
+
+  write_file(dir / "NEW/ALFA.TXT", "second report\r\n");
+  ASSERT_EQ(velmcmd("PKZIP -A work\\car1.zip NEW\\ALFA.TXT", here).code, 0);
+  Result listing = unzip(dir / "WORK", {"-Z1", "CAR1.ZIP"});
+  EXPECT_EQ(listing.out, "ALFA.TXT\nAccount.Dat\n");
+  EXPECT_EQ(unzip(dir / "WORK", {"-tq", "CAR1.ZIP"}).code, 0);
+
+  // And PKUNZIP reads what PKZIP wrote.
+  ASSERT_EQ(velmcmd("PKUNZIP -O WORK\\CAR1.ZIP alfa.txt NEW\\", here).code, 0);
+  EXPECT_EQ(read_file(dir / "NEW/ALFA.TXT"), "second report\r\n");
+}
+
+TEST(Pkzip, FailuresLeaveTheArchiveAsItWas) {
+  TempDir dir;
+  write_file(dir / "a.txt", "a");
+  Options here{.cwd = dir.path};
+  EXPECT_EQ(velmcmd("PKZIP -A NEW.ZIP NOFILE.TXT", here).code, 12);
+  EXPECT_FALSE(exists(dir / "NEW.ZIP"));
+  EXPECT_EQ(velmcmd("PKZIP -A NODIR\\X.ZIP a.txt", here).code, 14);
+  ASSERT_EQ(velmcmd("PKZIP -A OLD.ZIP a.txt", here).code, 0);
+  std::string before = read_file(dir / "OLD.ZIP");
+  EXPECT_EQ(velmcmd("PKZIP -A OLD.ZIP NOFILE.TXT", here).code, 12);
+  EXPECT_EQ(read_file(dir / "OLD.ZIP"), before);
+  EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"OLD.ZIP", "a.txt"}));
+}
+
+} // namespace
