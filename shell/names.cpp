@@ -22,15 +22,6 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper_char(a[i]) != upper_char(b[i]))
-      return false;
-  return true;
-}
-
 bool ends_with_ignoring_case(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() &&
          same_ignoring_case(s.substr(s.size() - suffix.size()), suffix);

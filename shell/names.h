@@ -2,13 +2,15 @@
 // turning a DOS name into a host path through the platform's name mapping.
 #pragma once
 
+#include "platform/dos/dos_names.h"
+
 #include <string>
 #include <string_view>
 
 namespace names {
 
 std::string upper(std::string_view s); // ASCII letters only, as DOS compares names
-bool same_ignoring_case(std::string_view a, std::string_view b);
+using dos_names::same_ignoring_case;
 bool ends_with_ignoring_case(std::string_view s, std::string_view suffix);
 
 // The last component of a DOS or host name (after the last \, / or drive colon).

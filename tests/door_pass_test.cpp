@@ -1,6 +1,8 @@
 // End-to-end tests of the door's selection passes: the real velmoran in a LOCAL
 // call with scripted local keys, on a fixture board and a database built by
 // velmoran-mkdb, through velmcmd; results read back with Info-ZIP's unzip.
+#include "tests/support/run.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,23 +27,8 @@ const std::string door_program = build_dir + "/door/velmoran";
 const std::string interpreter = build_dir + "/shell/velmcmd";
 const std::string mkdb_program = build_dir + "/tools/velmoran-mkdb";
 
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
-
-Outcome run(const std::string &command) {
-  Outcome r;
-  FILE *p = popen((command + " 2>&1").c_str(), "r");
-  if (!p)
-    return r;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
-    r.output.append(buffer, n);
-  const int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using test_support::Outcome;
+using test_support::run;
 
 std::string shq(const fs::path &p) {
   return "'" + p.string() + "'";

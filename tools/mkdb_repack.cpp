@@ -14,6 +14,7 @@
 #include "tools/cp437_text.h"
 #include "tools/mkdb_checks.h"
 #include "tools/mkdb_messages.h"
+#include "tools/mkdb_zip.h"
 
 namespace fs = std::filesystem;
 
@@ -63,14 +64,6 @@ std::optional<FileName> parse_name(const std::string &name) {
 
 // Finds a member's bytes by its name; empty when it is not there.
 using Lookup = std::function<std::optional<std::string>(const std::string &name)>;
-
-bool read_file(const fs::path &path, std::string &data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 std::optional<std::string> zip_member(zip_t *za, const std::string &name) {
   zip_stat_t st;
@@ -154,7 +147,7 @@ bool read_lists(const fs::path &dir, mkdb_layout::Database &db) {
   }
   const auto a0 = files.find(mkdb_layout::manufacturer_list_name());
   std::string makers_text;
-  if (a0 == files.end() || !read_file(a0->second, makers_text)) {
+  if (a0 == files.end() || !mkdb_zip::read_file(a0->second, makers_text)) {
     mkdb_messages::error(dir.string() + ": A.0 (the manufacturer list) is missing");
     return false;
   }
@@ -166,7 +159,7 @@ bool read_lists(const fs::path &dir, mkdb_layout::Database &db) {
   const Lookup loose = [&](const std::string &name) -> std::optional<std::string> {
     std::string data;
     const auto f = files.find(name);
-    if (f == files.end() || !read_file(f->second, data))
+    if (f == files.end() || !mkdb_zip::read_file(f->second, data))
       return std::nullopt;
     return data;
   };

@@ -1,5 +1,7 @@
 // Tests of velmoran-mkdb: the program is run on small trees and its archives are
 // read back with Info-ZIP's unzip, an independent reader.
+#include "tests/support/run.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,23 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string output; // standard output and standard error together
-};
-
-Outcome run(const std::string &command) {
-  Outcome r;
-  FILE *p = popen((command + " 2>&1").c_str(), "r");
-  if (!p)
-    return r;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
-    r.output.append(buffer, n);
-  const int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using test_support::Outcome;
+using test_support::run;
 
 std::string quoted(const fs::path &p) {
   return "'" + p.string() + "'";

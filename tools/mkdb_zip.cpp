@@ -17,15 +17,15 @@ namespace fs = std::filesystem;
 
 namespace mkdb_zip {
 
-namespace {
-
-bool read_file(const fs::path &path, std::string &data) {
+bool read_file(const std::filesystem::path &path, std::string &data) {
   std::ifstream in(path, std::ios::binary);
   if (!in)
     return false;
   data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
 }
+
+namespace {
 
 std::time_t file_time(const fs::path &path) {
   std::error_code ec;

@@ -24,4 +24,7 @@ Resolved resolve(std::string_view dos_name);
 // True when the name (with or without colon or extension) is a DOS device.
 bool is_device_name(std::string_view dos_name);
 
+// DOS compares names without regard to the case of the letters a-z.
+bool same_ignoring_case(std::string_view a, std::string_view b);
+
 } // namespace dos_names
