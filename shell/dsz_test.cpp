@@ -3,6 +3,7 @@
 #include "shell/velmcmd_testing.h"
 
 #include <atomic>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/socket.h>
@@ -68,7 +69,10 @@ struct Caller {
   static bool send_all(int fd, const std::string &s) {
     std::size_t done = 0;
     while (done < s.size()) {
-      ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+      // A peer that has gone must fail the write, not kill the test with SIGPIPE.
+      ssize_t n = ::send(fd, s.data() + done, s.size() - done, MSG_NOSIGNAL);
+      if (n < 0 && errno == ENOTSOCK)
+        n = ::write(fd, s.data() + done, s.size() - done);
       if (n <= 0)
         return false;
       done += std::size_t(n);
@@ -107,19 +111,26 @@ struct Caller {
     if (telnet)
       send_all(line_end, std::string("\xff\xfd\x00\xff\xfb\x01", 6)); // DO BINARY, WILL ECHO
     bool iac = false;
+    bool door_gone = false; // the door hung up: what the receiver still says goes nowhere
     for (;;) {
-      pollfd p[2] = {{line_end, POLLIN, 0}, {receiver[1], POLLIN, 0}};
+      pollfd p[2] = {{door_gone ? -1 : line_end, POLLIN, 0}, {receiver[1], POLLIN, 0}};
       if (::poll(p, 2, -1) < 0)
         break;
       char buf[8192];
       if (p[0].revents) {
         ssize_t n = ::read(line_end, buf, sizeof buf);
-        if (n <= 0 || !send_all(receiver[1], from_door(buf, n, iac)))
+        if (n > 0 && !send_all(receiver[1], from_door(buf, n, iac)))
           break;
+        if (n <= 0) {
+          // As a terminal would, keep taking the receiver's last words (its final
+          // acknowledgement may still be on its way) until it ends.
+          door_gone = true;
+          ::shutdown(receiver[1], SHUT_WR);
+        }
       }
       if (p[1].revents) {
         ssize_t n = ::read(receiver[1], buf, sizeof buf);
-        if (n <= 0 || !send_all(line_end, to_door(buf, n)))
+        if (n <= 0 || (!door_gone && !send_all(line_end, to_door(buf, n))))
           break;
       }
     }
