@@ -9,6 +9,7 @@
 #include "door/selection.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/host_dir.h"
 #include "platform/dos/host_file.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
@@ -17,11 +18,8 @@
 #include "runtime/pcboard_files.h"
 #include "runtime/startup.h"
 
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <vector>
 
 namespace {
 
@@ -53,33 +51,32 @@ void check_prerequisites() {
 // ---- The working directory ----
 
 // Host directory of a DOS path's directory part ("" for a bare name: the current one).
-std::filesystem::path host_dir_of_file(std::string_view dos_path) {
+std::string host_dir_of_file(std::string_view dos_path) {
   std::string s(dos_path);
   std::size_t cut = s.find_last_of("\\/");
   std::string dir = cut == std::string::npos ? std::string(".") : s.substr(0, cut + 1);
   if (dir.size() == 2 && dir[1] == ':')
     dir += "\\"; // "C:" alone
-  dos_names::Resolved r = dos_names::resolve(dir);
-  return r.host.empty() ? std::filesystem::path() : std::filesystem::path(r.host);
+  return dos_names::resolve(dir).host;
 }
 
-bool same_directory(const std::filesystem::path &a, const std::filesystem::path &b) {
-  if (a.empty() || b.empty())
-    return false;
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
+// The host path of an entry of a host directory.
+std::string host_entry(const std::string &dir, const std::string &name) {
+  if (!dir.empty() && dir.back() == '/')
+    return dir + name;
+  return dir + "/" + name;
 }
 
 // The door deletes every file in WorkDir: it refuses a WorkDir that holds its own
 // files (the configuration, VELMORAN.DB, the accounting file) or the PCBoard files.
-void guard_work_dir(const std::filesystem::path &work) {
+void guard_work_dir(const std::string &work) {
   // A setting as long as the field may have been cut, and a cut path can name a
   // parent directory: never empty that.
   if (config.WorkDir.size() >= config.WorkDir.max_length)
     startup::fatal_error("WorkDir is too long for the configuration (" +
                          std::to_string(config.WorkDir.max_length) +
                          " characters or more): " + config.WorkDir.str());
-  std::vector<std::filesystem::path> own = {
+  const std::string own[] = {
       host_dir_of_file(startup::config_file_name.view()),
       host_dir_of_file("VELMORAN.DB"),
       host_dir_of_file(config.UserFile.view()),
@@ -87,8 +84,8 @@ void guard_work_dir(const std::filesystem::path &work) {
       host_dir_of_file(pcboard_files::pcb_dat.users_path.view()),
       host_dir_of_file(pcboard_files::pcb_dat.caller_log_path.view()),
   };
-  for (const std::filesystem::path &dir : own)
-    if (same_directory(work, dir))
+  for (const std::string &dir : own)
+    if (host_dir::same_directory(work, dir))
       startup::fatal_error("WorkDir must name a directory of its own, not the one that holds "
                            "the door's or PCBoard's files: " +
                            config.WorkDir.str());
@@ -97,23 +94,14 @@ void guard_work_dir(const std::filesystem::path &work) {
 // Deletes every entry of WorkDir; an entry that cannot be deleted (a subdirectory,
 // a read-only file) is a run-time I/O error.
 void clear_work_dir() {
-  dos_names::Resolved r = dos_names::resolve(config.WorkDir.str() + "\\");
-  if (r.host.empty())
+  std::string work = dos_names::resolve(config.WorkDir.str() + "\\").host;
+  if (work.empty())
     return;
-  std::filesystem::path work(r.host);
   guard_work_dir(work);
-  std::error_code ec;
-  std::vector<std::string> names;
-  for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec))
-    names.push_back(it->path().filename().string());
-  for (const std::string &name : names) {
+  for (const std::string &name : host_dir::entry_names(work)) {
     std::string dos_path = config.WorkDir.str() + "\\" + name;
-    std::string host = (work / name).string();
-    std::filesystem::file_status st = std::filesystem::symlink_status(host, ec);
-    bool read_only =
-        !ec && st.type() == std::filesystem::file_type::regular &&
-        (st.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
-    if (read_only)
+    std::string host = host_entry(work, name);
+    if (host_dir::read_only_file(host))
       io_error::raise(dos_errors::access_denied, dos_path);
     if (!host_file::remove(host))
       io_error::raise(host_file::last_error(), dos_path);

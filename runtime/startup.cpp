@@ -8,6 +8,7 @@
 #include "common/util.h"
 #include "platform/clock/clock.h"
 #include "platform/dos/host_file.h"
+#include "platform/process/signals.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
 #include "runtime/local_screen.h"
@@ -18,8 +19,8 @@
 #include "runtime/time_limits.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,64 +61,33 @@ constexpr int fatal_exit_code = 99;
 constexpr int wait_rounds = 150; // of 100 ms: the 15-second wait after a fatal error
 constexpr char separator[] = "**************************************************************"; // 62
 
-// ---- Process helpers: signals (the error trap and the disconnect signals) ----
+// ---- The error trap and the disconnect signals ----
 
 volatile std::sig_atomic_t hangup_flag = 0;
 
-extern "C" void on_disconnect_signal(int) {
+void on_disconnect() {
   hangup_flag = 1;
 }
 
-// Run-time error numbers of the fatal signals.
-struct SignalError {
-  int signal;
+// Run-time error numbers of the faults.
+struct FaultError {
+  signals::Fault fault;
   int error_number;
 };
-constexpr SignalError signal_errors[] = {
-    {SIGFPE, 200},  // division by zero
-    {SIGSEGV, 216}, // general protection fault
-    {SIGBUS, 216},
-    {SIGILL, 216},
+constexpr FaultError fault_errors[] = {
+    {signals::Fault::arithmetic, 200}, // division by zero
+    {signals::Fault::memory, 216},     // general protection fault
+    {signals::Fault::bus, 216},
+    {signals::Fault::illegal_instruction, 216},
 };
 
-alignas(16) unsigned char alt_stack[64 * 1024];
-
-extern "C" void on_fatal_signal(int sig, siginfo_t *info, void *) {
-  // The handler was reset to the default on entry, so a second fault while the
-  // report is written ends the process with the signal instead of looping.
+// A fault reaches the trap with its address as the location.
+void on_fault(signals::Fault fault, std::uintptr_t address) {
   int number = 216;
-  for (const SignalError &e : signal_errors)
-    if (e.signal == sig)
+  for (const FaultError &e : fault_errors)
+    if (e.fault == fault)
       number = e.error_number;
-  // The fault's address when the kernel raised it; a signal sent by a process has none.
-  std::uintptr_t address = 0;
-  if (info && info->si_code > 0)
-    address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   runtime_error_trap(number, std::uint16_t(address >> 16), std::uint16_t(address));
-}
-
-void install_disconnect_signals() {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = on_disconnect_signal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGHUP, SIGPIPE, SIGTERM})
-    sigaction(sig, &sa, nullptr);
-}
-
-void install_fatal_signals() {
-  stack_t ss;
-  std::memset(&ss, 0, sizeof ss);
-  ss.ss_sp = alt_stack;
-  ss.ss_size = sizeof alt_stack;
-  sigaltstack(&ss, nullptr);
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_sigaction = on_fatal_signal;
-  sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND | SA_NODEFER;
-  sigemptyset(&sa.sa_mask);
-  for (const SignalError &e : signal_errors)
-    sigaction(e.signal, &sa, nullptr);
 }
 
 // ---- The I/O error routes ----
@@ -223,7 +193,7 @@ void runtime_init(int argc, const char *const *argv) {
   comspec = host_file::environment("COMSPEC");
   debug_enabled = false;
   time_limits::start_accounting_clock();
-  install_disconnect_signals();
+  signals::install_disconnect_handlers(on_disconnect);
 }
 
 // ---- Local messages ----
@@ -288,7 +258,7 @@ void start_local_mode() {
 void runtime_start() {
   program_name = "Zelbrim";
   io_error::set_handler(io_error_trap_handler);
-  install_fatal_signals();
+  signals::install_fault_handlers(on_fault);
   if (param_count() < 2) {
     bios_line("");
     bios_line("Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]");

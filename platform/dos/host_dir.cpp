@@ -1,0 +1,39 @@
+// The host's directory services: directory listing with opendir/readdir, the
+// same-directory test by device and inode, and the read-only test by mode bits.
+#include "platform/dos/host_dir.h"
+
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace host_dir {
+
+std::vector<std::string> entry_names(const std::string &host) {
+  std::vector<std::string> names;
+  DIR *dir = ::opendir(host.c_str());
+  if (!dir)
+    return names;
+  while (const dirent *entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+      continue;
+    names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+bool same_directory(const std::string &a, const std::string &b) {
+  if (a.empty() || b.empty())
+    return false;
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool read_only_file(const std::string &host) {
+  struct stat st;
+  return ::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
+} // namespace host_dir

@@ -1,0 +1,74 @@
+// Tests of the host directory services: listing, the same-directory test and the
+// read-only test, on a small tree in a temporary directory.
+#include "platform/dos/host_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class HostDir : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/velm-hostdir-XXXXXX";
+    dir = mkdtemp(tmpl);
+    std::filesystem::create_directory(dir + "/SUB");
+    std::ofstream(dir + "/a.txt") << "a";
+    std::ofstream(dir + "/RO.TXT") << "r";
+    chmod((dir + "/RO.TXT").c_str(), 0444);
+    symlink("RO.TXT", (dir + "/link").c_str());
+    symlink("SUB", (dir + "/sublink").c_str());
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string dir;
+};
+
+TEST_F(HostDir, ListsEveryEntryButDotAndDotDot) {
+  std::vector<std::string> names = host_dir::entry_names(dir);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"RO.TXT", "SUB", "a.txt", "link", "sublink"}), names);
+  EXPECT_TRUE(host_dir::entry_names(dir + "/SUB").empty());
+  EXPECT_TRUE(host_dir::entry_names(dir + "/missing").empty());
+  EXPECT_TRUE(host_dir::entry_names(dir + "/a.txt").empty());
+}
+
+TEST_F(HostDir, SameDirectory) {
+  struct Case {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {dir + "/SUB", dir + "/SUB/", true},
+      {dir + "/SUB", dir + "/sublink", true},
+      {dir + "/SUB", dir + "/SUB/..", false},
+      {dir, dir + "/SUB/..", true},
+      {dir + "/missing", dir + "/missing", false},
+      {"", "", false},
+      {"", ".", false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(c.same, host_dir::same_directory(c.a, c.b)) << c.a << " / " << c.b;
+}
+
+TEST_F(HostDir, ReadOnlyFile) {
+  struct Case {
+    const char *name;
+    bool read_only;
+  } cases[] = {
+      {"RO.TXT", true}, {"a.txt", false}, {"SUB", false}, {"link", false}, {"missing", false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(c.read_only, host_dir::read_only_file(dir + "/" + c.name)) << c.name;
+}
+
+} // namespace

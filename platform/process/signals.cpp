@@ -1,0 +1,76 @@
+// The process's signal handlers: the disconnect signals call one callback, the
+// fatal fault signals another on an alternate stack with the faulting address.
+#include "platform/process/signals.h"
+
+#include <csignal>
+#include <cstring>
+
+namespace signals {
+
+namespace {
+
+DisconnectCallback disconnect_callback = nullptr;
+FaultCallback fault_callback = nullptr;
+
+constexpr int disconnect_signals[] = {SIGHUP, SIGPIPE, SIGTERM};
+
+struct FaultSignal {
+  int signal;
+  Fault fault;
+};
+constexpr FaultSignal fault_signals[] = {
+    {SIGFPE, Fault::arithmetic},
+    {SIGSEGV, Fault::memory},
+    {SIGBUS, Fault::bus},
+    {SIGILL, Fault::illegal_instruction},
+};
+
+alignas(16) unsigned char alt_stack[64 * 1024];
+
+extern "C" void on_disconnect_signal(int) {
+  if (disconnect_callback)
+    disconnect_callback();
+}
+
+extern "C" void on_fault_signal(int sig, siginfo_t *info, void *) {
+  Fault fault = Fault::memory;
+  for (const FaultSignal &f : fault_signals)
+    if (f.signal == sig)
+      fault = f.fault;
+  // The fault's address when the kernel raised it; a signal sent by a process has none.
+  std::uintptr_t address = 0;
+  if (info && info->si_code > 0)
+    address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (fault_callback)
+    fault_callback(fault, address);
+}
+
+} // namespace
+
+void install_disconnect_handlers(DisconnectCallback callback) {
+  disconnect_callback = callback;
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_disconnect_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : disconnect_signals)
+    ::sigaction(sig, &sa, nullptr);
+}
+
+void install_fault_handlers(FaultCallback callback) {
+  fault_callback = callback;
+  stack_t ss;
+  std::memset(&ss, 0, sizeof ss);
+  ss.ss_sp = alt_stack;
+  ss.ss_size = sizeof alt_stack;
+  ::sigaltstack(&ss, nullptr);
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_sigaction = on_fault_signal;
+  sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&sa.sa_mask);
+  for (const FaultSignal &f : fault_signals)
+    ::sigaction(f.signal, &sa, nullptr);
+}
+
+} // namespace signals

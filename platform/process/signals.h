@@ -1,0 +1,33 @@
+// The process's signal handlers: the disconnect signals (hang-up, broken pipe,
+// terminate) and the fatal fault signals, run on an alternate stack.
+#pragma once
+
+#include <cstdint>
+
+namespace signals {
+
+// Called from the signal handler when a disconnect signal arrives: it may only do
+// what a signal handler may (set a volatile std::sig_atomic_t flag, for one).
+using DisconnectCallback = void (*)();
+
+// The faults a fatal signal reports.
+enum class Fault {
+  arithmetic,          // division by zero and other arithmetic faults
+  memory,              // an access outside the process's memory (segmentation)
+  bus,                 // a misaligned or unbacked access
+  illegal_instruction, // an instruction the processor refused
+};
+
+// Called on the alternate stack when a fault signal arrives; address is the
+// faulting address when the kernel raised the signal, 0 when a process sent it.
+// The handler is reset to the default on entry, so a second fault ends the process.
+using FaultCallback = void (*)(Fault fault, std::uintptr_t address);
+
+// Hang-up, broken pipe and terminate no longer end the process: each calls back.
+void install_disconnect_handlers(DisconnectCallback callback);
+
+// The fault signals (floating-point, segmentation, bus, illegal instruction) call
+// back on an alternate stack, so that a stack overflow can still be reported.
+void install_fault_handlers(FaultCallback callback);
+
+} // namespace signals

@@ -1,0 +1,80 @@
+// Tests of the signal handlers: disconnect signals call back and leave the process
+// running; fault signals call back on the alternate stack with the fault and address.
+#include "platform/process/signals.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t disconnects = 0;
+
+void count_disconnect() {
+  disconnects = disconnects + 1;
+}
+
+TEST(Signals, DisconnectSignalsCallBackAndDoNotEnd) {
+  signals::install_disconnect_handlers(count_disconnect);
+  for (int sig : {SIGHUP, SIGPIPE, SIGTERM})
+    std::raise(sig);
+  EXPECT_EQ(3, disconnects);
+}
+
+// Reports the fault on standard error and ends, as the error trap does.
+void report_fault(signals::Fault fault, std::uintptr_t address) {
+  char text[64];
+  int n = std::snprintf(text, sizeof text, "fault %d at %#lx\n", int(fault),
+                        static_cast<unsigned long>(address));
+  ssize_t ignored = write(2, text, std::size_t(n));
+  (void)ignored;
+  _exit(3);
+}
+
+volatile int depth_limit = 1 << 30;
+
+int recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = char(depth);
+  if (depth >= depth_limit)
+    return frame[0];
+  return recurse(depth + 1) + frame[0];
+}
+
+using Fatal = void (*)();
+
+TEST(Signals, FaultsCallBackWithFaultAndAddress) {
+  struct Case {
+    Fatal cause;
+    const char *report;
+  } cases[] = {
+      {[] { std::raise(SIGFPE); }, "fault 0 at 0\n"}, // sent, so no address
+      {[] { *reinterpret_cast<volatile int *>(std::uintptr_t(0x1234)) = 1; },
+       "fault 1 at 0x1234\n"},
+      {[] { std::raise(SIGBUS); }, "fault 2 at 0\n"},
+      {[] { std::raise(SIGILL); }, "fault 3 at 0\n"},
+      {[] { std::exit(recurse(0)); }, "fault 1 at 0x"}, // overflow: the handler still runs
+  };
+  for (const Case &c : cases) {
+    EXPECT_EXIT(
+        {
+          signals::install_fault_handlers(report_fault);
+          c.cause();
+        },
+        ::testing::ExitedWithCode(3), c.report);
+  }
+}
+
+TEST(Signals, SecondFaultEndsWithTheSignal) {
+  EXPECT_EXIT(
+      {
+        signals::install_fault_handlers([](signals::Fault, std::uintptr_t) { std::raise(SIGFPE); });
+        std::raise(SIGFPE);
+      },
+      ::testing::KilledBySignal(SIGFPE), "");
+}
+
+} // namespace
