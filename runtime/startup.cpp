@@ -133,14 +133,18 @@ void write_door_err(std::string_view header, std::string_view message) {
 }
 
 // $DOOR.BAT that takes the BBS back to its directory: drive, "cd" the rest, "%1".
+// A Linux directory has no drive to switch to: its batch changes to the whole path.
 void rewrite_door_batch() {
   std::string_view dir = system_dir.view();
+  const bool drive = dir.size() >= 2 && dir[1] == ':';
   text_file::TextFile f;
   text_file::text_assign(f, door_batch_name.view());
   text_file::text_rewrite_checked(f);
-  text_file::text_write_line_checked(f, dir.substr(0, 2));
-  text_file::text_write_line_checked(
-      f, "cd " + std::string(dir.substr(dir.size() < 2 ? dir.size() : 2)));
+  if (drive) {
+    text_file::text_write_line_checked(f, dir.substr(0, 2));
+    dir.remove_prefix(2);
+  }
+  text_file::text_write_line_checked(f, "cd " + std::string(dir));
   text_file::text_write_line_checked(f, "%1");
   text_file::text_close_checked(f);
 }

@@ -99,9 +99,9 @@ TEST(SpineStart, MissingPcboardDatIsFatal) {
   std::string err = read_all(b.dir + "/$door.err");
   EXPECT_TRUE(has(err, " Zelbrim ")) << err;
   EXPECT_TRUE(has(err, "\r\n Error: Can't open: " + b.pcb + "\\PCBOARD.DAT\r\n")) << err;
-  // No entry code: $DOOR.BAT is rewritten to take the board back to its directory.
-  EXPECT_EQ(b.pcb.substr(0, 2) + "\r\ncd " + b.pcb.substr(2) + "\r\n%1\r\n",
-            read_all(b.pcb + "/$DOOR.BAT"));
+  // No entry code: $DOOR.BAT is rewritten to take the board back to its directory
+  // (a Linux directory: no drive line, the whole path).
+  EXPECT_EQ("cd " + b.pcb + "\r\n%1\r\n", read_all(b.pcb + "/$DOOR.BAT"));
   EXPECT_FALSE(exists(b.pcb + "/CALLER")); // the caller log's name is not known yet
   EXPECT_EQ(sys, read_all(b.pcb + "/PCBOARD.SYS"));
 }
