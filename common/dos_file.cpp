@@ -183,7 +183,7 @@ void dos_delete(std::string_view name) {
 }
 
 bool file_exists(std::string_view name) {
-  file_name_buffer = name.substr(0, 45);
+  file_name_buffer = name;
   dos_names::Resolved r = dos_names::resolve(name);
   if (r.dos_error || r.device != dos_names::Device::none)
     return false;

@@ -10,10 +10,11 @@
 
 namespace util {
 
-// dir (cut to 45), a '\' unless dir already ends in a separator ('\' or '/'; an
-// empty dir gets one), then name; the result cut to 45.
+// dir, a '\' unless dir already ends in a separator ('\' or '/'; an empty dir gets
+// one), then name; each part and the result cut to a path text's length (255: host
+// paths are longer than DOS's 45 characters).
 std::string join_path(std::string_view dir, std::string_view name);
-// dir + base + ext, each cut to 45, the result cut to 45.
+// dir + base + ext, each part and the result cut to a path text's length.
 std::string concat_name(std::string_view dir, std::string_view base, std::string_view ext);
 
 // a-z to A-Z in place; other characters (code page 437 included) unchanged.

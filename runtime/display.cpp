@@ -230,7 +230,9 @@ void flush_file_line(std::string &line) {
 void display_file(std::string_view name, int mode) {
   if (check_more())
     return;
-  std::string file_name(ShortText<44>(name).view());
+  // The name leaves room for the "G" of the graphics variant; a Linux path (the
+  // log-off file of PCBOARD.DAT) is kept whole.
+  std::string file_name(ShortText<PathText::max_length - 1>(name).view());
   if (startup::ansi_enabled && dos_file::file_exists(file_name + "G"))
     file_name += "G";
   const int handle = dos_file::dos_open(file_name, 0);

@@ -217,6 +217,17 @@ TEST_F(Display, GraphicsVariantIsShownWhenAnsiIsOn) {
   EXPECT_TRUE(local_screen::status_shown);
 }
 
+// A display file's name is a host path, often longer than DOS's 44 characters.
+TEST_F(Display, LongPathOfAFileIsKeptWhole) {
+  write_file("x", "");
+  const std::string deep = path_of("a-folder-name-long-enough-to-pass-the-dos-limit");
+  std::filesystem::create_directory(deep);
+  std::ofstream(deep + "/LOGOFF", std::ios::binary) << "Goodbye\r\n";
+  ASSERT_GT(deep.size() + 7, 44u);
+  display::display_file(deep + "/LOGOFF", 2);
+  EXPECT_NE(line.sent.find("Goodbye"), std::string::npos);
+}
+
 TEST_F(Display, LongFileLinesComeInPiecesOf90) {
   display::display_file(write_file("LONG", std::string(200, 'x') + "\r\n"), 1);
   EXPECT_EQ(piece_sizes(line), (std::vector<std::size_t>{90, 90, 20, 1, 1}));

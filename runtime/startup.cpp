@@ -391,7 +391,9 @@ void fatal_error(std::string_view message_in) {
   bios_line(header);
   pcboard_files::log_line(message.view(), true);
   bios_line("");
-  if (entry_code == '-')
+  // Without a system directory (a command line too short) there is no board to
+  // take back to, and the joined name would point at the file system's root.
+  if (entry_code == '-' && !system_dir.empty())
     rewrite_door_batch();
   if (!local_caller)
     display::display_line("Fatal Error!  Returning to system...");

@@ -61,13 +61,17 @@ protected:
 
   // A board: PCBOARD.DAT naming USERS and CALLER in the board directory, two USERS
   // records, and PCBOARD.SYS for the caller in record 2.
-  void write_board(bool local_graphics = false) {
+  // Given PCBOARD.DAT lines (1-based) replace the defaults.
+  void write_board(bool local_graphics = false,
+                   const std::vector<std::pair<int, std::string>> &dat_lines = {}) {
     std::vector<std::string> l(120, "");
     l[0] = std::string(pcboard_files::dat_version_line);
     l[4] = local_graphics ? "-1" : " 0";
     l[28] = pcb + "/USERS";
     l[29] = pcb + "/CALLER";
     l[51] = "NONE";
+    for (auto &[n, text] : dat_lines)
+      l[std::size_t(n - 1)] = text;
     std::string dat;
     for (auto &s : l)
       dat += s + "\r\n";
@@ -207,12 +211,54 @@ TEST_F(Startup, LostCallLogsOffAndReleasesPcboardSys) {
   EXPECT_EQ(15, user[183]); // 17 minutes less the 2 credit minutes
 }
 
+TEST_F(Startup, LostCallOnANodeWithTheEventDue) {
+  // Node 3; an event at 12:05 that never shortens the call, due at the 12:07 log-off.
+  write_board(false, {{90, "-1"}, {91, "3"}, {112, "-1"}, {113, "12:05"}, {114, "0"}, {116, "-1"}});
+  write_all(pcb + "/EVENT.SYS", "event batch\r\n");
+  init({"VELMORAN.CNF", pcb.c_str(), "g"}); // the BBS's entry code for a timed log-off
+  startup::runtime_start();
+  clock.advance(7 * 60 * 1000);
+  startup::call_lost = true;
+  EXPECT_EXIT(startup::runtime_exit(), ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(exists(pcb + "/CALLER"));
+  std::string log = read_all(pcb + "/CALLER3");
+  ASSERT_EQ(5u * 64, log.size());
+  const std::string stars = pcboard_files::caller_log_record(std::string(62, '*'));
+  EXPECT_EQ(pcboard_files::caller_log_record("06-15-94 (12:07) (3) JANE DOE Off Automatically") +
+                stars + pcboard_files::caller_log_record("      Scheduled Event ran at 12:07") +
+                stars,
+            log.substr(64));
+  EXPECT_FALSE(exists(pcb + "/EVENT.SYS"));
+  EXPECT_EQ("event batch\r\n", read_all(pcb + "/EVENT.BAT"));
+}
+
+TEST_F(Startup, FatalErrorTellsARemoteCallerOnly) {
+  for (bool local : {false, true}) {
+    init({"VELMORAN.CNF", pcb.c_str(), "N"});
+    startup::local_caller = local;
+    setenv("ZELDEBUG", "ON", 1); // the debug log keeps what the caller was sent
+    unlink((dir + "/DEBUG.OUT").c_str());
+    startup::debug_log_name = "DEBUG.OUT";
+    startup::debug_log_open();
+    EXPECT_EXIT(startup::fatal_error("Broken"), ::testing::ExitedWithCode(99), "");
+    startup::debug_log_close();
+    std::string sent = read_all(dir + "/DEBUG.OUT");
+    EXPECT_NE(std::string::npos, sent.find("Broken\r\n")) << local;
+    EXPECT_EQ(!local, sent.find("Fatal Error!  Returning to system...\r\n") != std::string::npos)
+        << local;
+  }
+}
+
 TEST_F(Startup, UsageWithTooFewParameters) {
   init({"ONLY.CNF"});
+  // No system directory: no $DOOR.BAT is written (its name would be the root's).
+  ASSERT_EQ("\\$DOOR.BAT", startup::door_batch_name);
+  startup::door_batch_name = dir + "/$DOOR.BAT";
   EXPECT_EXIT(startup::runtime_start(), ::testing::ExitedWithCode(99), "");
   std::string err = read_all(dir + "/$door.err");
   EXPECT_NE(std::string::npos, err.find(" Zelbrim " + std::string(startup::version_text)));
   EXPECT_NE(std::string::npos, err.find("\r\n Error:  Invalid command parameters\r\n"));
+  EXPECT_FALSE(exists(dir + "/$DOOR.BAT"));
 }
 
 TEST_F(Startup, FatalErrorRecordsAndRewritesTheDoorBatch) {
