@@ -2,7 +2,8 @@
 // is the last program's. A batch named inside a batch takes its place, as in DOS.
 #include "shell/batch.h"
 
-#include "shell/host_fs.h"
+#include "platform/dos/host_file.h"
+
 #include "shell/interpreter.h"
 #include "shell/names.h"
 
@@ -84,7 +85,7 @@ int run(const std::string &host_path, std::vector<std::string> params, const hos
   active = true;
   for (;;) {
     std::string text;
-    if (!host_io::read_file(path, text)) {
+    if (!host_file::read_all(path, text)) {
       host_io::print(io.err, "Batch file missing\n");
       interpreter::exit_code = 1;
       break;
@@ -97,7 +98,7 @@ int run(const std::string &host_path, std::vector<std::string> params, const hos
       bool hidden = line[0] == '@';
       std::string expanded = expand(line, params);
       if (interpreter::echo_on && !hidden)
-        host_io::print(io.out, "\n" + host_fs::current_dir() + ">" + expanded + "\n");
+        host_io::print(io.out, "\n" + host_file::current_dir() + ">" + expanded + "\n");
       interpreter::run_line(expanded, io);
       if (interpreter::exit_requested || chained)
         break;

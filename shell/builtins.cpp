@@ -2,9 +2,11 @@
 // and the archive and transfer commands PKZIP, PKUNZIP and DSZ, found by name.
 #include "shell/builtins.h"
 
+#include "platform/dos/host_dir.h"
+#include "platform/dos/host_file.h"
+
 #include "shell/dos_wildcard.h"
 #include "shell/dsz.h"
-#include "shell/host_fs.h"
 #include "shell/interpreter.h"
 #include "shell/names.h"
 #include "shell/pkunzip.h"
@@ -64,23 +66,23 @@ int run_rem(const Command &, const host_io::Streams &) {
 // Copies one file to target through a temporary file beside it, keeping its time.
 bool copy_file(const std::string &from, const std::string &to, const host_io::Streams &io) {
   std::string data;
-  if (!host_io::read_file(from, data)) {
+  if (!host_file::read_all(from, data)) {
     complain(io, "Cannot read " + from);
     return false;
   }
   std::string temp;
-  int fd = host_fs::create_temp_beside(to, temp);
+  int fd = host_file::create_temp_beside(to, "velmcmd", temp);
   if (fd < 0) {
     complain(io, "Cannot create " + to);
     return false;
   }
-  bool written = host_io::write_all(fd, data);
-  written = host_io::close(fd) && written;
+  bool written = host_file::write(fd, data.data(), data.size()) == long(data.size());
+  written = host_file::close(fd) && written;
   std::int64_t mtime;
-  if (written && host_fs::modification_time(from, mtime))
-    host_fs::set_modification_time(temp, mtime);
-  if (!written || !host_fs::rename_file(temp, to)) {
-    host_fs::remove_file(temp);
+  if (written && host_file::modification_time(from, mtime))
+    host_file::set_modification_time(temp, mtime);
+  if (!written || !host_file::rename(temp, to)) {
+    host_file::remove(temp);
     complain(io, "Cannot write " + to);
     return false;
   }
@@ -120,7 +122,7 @@ int run_copy(const Command &c, const host_io::Streams &io) {
     target_dir = std::string(names::dir_part(target));
   } else {
     std::string host;
-    if (names::to_host(target, host) && host_fs::is_directory(host)) {
+    if (names::to_host(target, host) && host_file::is_directory(host)) {
       into_dir = true;
       target_dir = target;
     }
@@ -138,7 +140,7 @@ int run_copy(const Command &c, const host_io::Streams &io) {
       code = failed;
       continue;
     }
-    if (host_fs::same_file(src, to)) {
+    if (host_dir::same_file(src, to)) {
       complain(io, "File cannot be copied onto itself");
       code = failed;
       continue;
@@ -165,7 +167,7 @@ int run_del(const Command &c, const host_io::Streams &io) {
       code = failed;
     }
     for (const std::string &f : files)
-      if (!host_fs::remove_file(f)) {
+      if (!host_file::remove(f)) {
         complain(io, "Access denied - " + f);
         code = failed;
       }
@@ -188,14 +190,14 @@ int run_ren(const Command &c, const host_io::Streams &io) {
                 names::to_host(names::join(names::dir_part(c.args[0]), new_name), to);
   // An existing file of the new name is never overwritten (a change of letter case only
   // finds the file itself, which is allowed).
-  if (!mapped || !host_fs::is_file(from) ||
-      (host_fs::exists(to) && !host_fs::same_file(from, to))) {
+  if (!mapped || !host_file::is_plain_file(from) ||
+      (host_file::exists(to) && !host_dir::same_file(from, to))) {
     complain(io, "Duplicate file name or file not found");
     return failed;
   }
-  if (host_fs::exists(to)) // the same file in another letter case: the name given is wanted
+  if (host_file::exists(to)) // the same file in another letter case: the name given is wanted
     to = std::string(names::dir_part(to)) + new_name;
-  if (!host_fs::rename_file(from, to)) {
+  if (!host_file::rename(from, to)) {
     complain(io, "Access denied");
     return failed;
   }
@@ -210,7 +212,8 @@ int run_type(const Command &c, const host_io::Streams &io) {
   int code = ok;
   for (const std::string &name : c.args) {
     std::string host, text;
-    if (!names::to_host(name, host) || !host_fs::is_file(host) || !host_io::read_file(host, text)) {
+    if (!names::to_host(name, host) || !host_file::is_plain_file(host) ||
+        !host_file::read_all(host, text)) {
       complain(io, "File not found - " + name);
       code = failed;
       continue;
@@ -223,11 +226,11 @@ int run_type(const Command &c, const host_io::Streams &io) {
 
 int run_cd(const Command &c, const host_io::Streams &io) {
   if (c.args.empty()) {
-    say(io, host_fs::current_dir());
+    say(io, host_file::current_dir());
     return ok;
   }
   std::string host;
-  if (!names::to_host(c.args[0], host) || !host_fs::change_dir(host)) {
+  if (!names::to_host(c.args[0], host) || !host_dir::change_dir(host)) {
     complain(io, "Invalid directory");
     return failed;
   }

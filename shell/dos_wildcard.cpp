@@ -2,7 +2,9 @@
 // and expanding a DOS name whose last component holds them into host paths.
 #include "shell/dos_wildcard.h"
 
-#include "shell/host_fs.h"
+#include "platform/dos/host_dir.h"
+#include "platform/dos/host_file.h"
+
 #include "shell/names.h"
 
 namespace dos_wildcard {
@@ -53,7 +55,7 @@ std::vector<std::string> expand(std::string_view dos_name) {
   std::string_view pattern = names::base_name(dos_name);
   if (!has_wildcards(pattern)) {
     std::string host;
-    if (names::to_host(dos_name, host) && host_fs::is_file(host))
+    if (names::to_host(dos_name, host) && host_file::is_plain_file(host))
       out.push_back(host);
     return out;
   }
@@ -63,11 +65,11 @@ std::vector<std::string> expand(std::string_view dos_name) {
     return out;
   if (!host_dir.empty() && host_dir.back() != '/')
     host_dir += '/';
-  for (const std::string &name : host_fs::list_names(host_dir)) {
+  for (const std::string &name : host_dir::list_names(host_dir)) {
     if (name.empty() || name[0] == '.' || !matches(pattern, name))
       continue;
     std::string path = host_dir + name;
-    if (host_fs::is_file(path))
+    if (host_file::is_plain_file(path))
       out.push_back(path);
   }
   return out;

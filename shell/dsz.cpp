@@ -2,11 +2,11 @@
 // carried out by lrzsz on a socket pair pumped to the caller's line.
 #include "shell/dsz.h"
 
-#include "shell/host_fs.h"
+#include "platform/dos/host_file.h"
+#include "platform/process/process.h"
 #include "shell/line_pump.h"
 #include "shell/names.h"
 #include "shell/path_search.h"
-#include "shell/process.h"
 
 #include <cstdlib>
 
@@ -164,7 +164,7 @@ int run(const std::vector<std::string> &words, const host_io::Streams &io) {
   std::vector<std::string> hosts;
   for (const std::string &f : r.files) {
     std::string host;
-    if (!names::to_host(f, host) || !host_fs::is_file(host)) {
+    if (!names::to_host(f, host) || !host_file::is_plain_file(host)) {
       host_io::print(io.err, "DSZ: file not found: " + f + "\n");
       return failed;
     }
@@ -190,9 +190,9 @@ int run(const std::vector<std::string> &words, const host_io::Streams &io) {
   s.err = io.err; // progress goes to the local screen, never to the caller
   s.close_in_child = {line, pair[0]};
   int pid = process::start(s);
-  host_io::close(pair[1]);
+  host_file::close(pair[1]);
   if (pid < 0) {
-    host_io::close(pair[0]);
+    host_file::close(pair[0]);
     host_io::print(io.err, "DSZ: cannot start " + sender + "\n");
     return failed;
   }
@@ -218,7 +218,7 @@ int run(const std::vector<std::string> &words, const host_io::Streams &io) {
       code = failed;
     break;
   }
-  host_io::close(pair[0]);
+  host_file::close(pair[0]);
   if (code != 0)
     host_io::print(io.err, "DSZ: transfer failed (" + std::to_string(code) + ")\n");
   return code;

@@ -3,13 +3,14 @@
 #include "shell/interpreter.h"
 
 #include "platform/dos/dos_names.h"
+#include "platform/dos/host_file.h"
+#include "platform/process/process.h"
 #include "shell/batch.h"
 #include "shell/builtins.h"
 #include "shell/command_line.h"
 #include "shell/command_map.h"
 #include "shell/names.h"
 #include "shell/path_search.h"
-#include "shell/process.h"
 
 #include <vector>
 
@@ -37,8 +38,8 @@ bool open_redirects(const std::vector<command_line::Redirect> &redirects, Opened
     int fd = -1;
     if (name.dos_error == 0 && !name.host.empty())
       fd = r.kind == command_line::RedirectKind::input
-               ? host_io::open_read(name.host)
-               : host_io::open_write(name.host, r.kind == command_line::RedirectKind::append);
+               ? host_file::open(name.host, 0)
+               : host_file::open_output(name.host, r.kind == command_line::RedirectKind::append);
     if (fd < 0) {
       host_io::print(o.io.err, r.kind == command_line::RedirectKind::input
                                    ? "File not found - " + r.name + "\n"
@@ -168,7 +169,7 @@ void run_line(std::string_view line, const host_io::Streams &io) {
     exit_code = bad_command;
   }
   for (int fd : o.fds)
-    host_io::close(fd);
+    host_file::close(fd);
 }
 
 } // namespace interpreter

@@ -2,110 +2,46 @@
 // doubling for telnet lines, everything drained to the line, a lost line noticed at once.
 #include "shell/line_pump.h"
 
+#include "platform/port/line_io.h"
+#include "platform/process/signals.h"
 #include "shell/telnet_iac.h"
 
-#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace line_pump {
 
 namespace {
 
+using line_io::Io;
+
 constexpr std::size_t buffer_limit = 8192;
 constexpr int drain_idle_ms = 10000; // a line that takes nothing for this long is given up
 
 volatile std::sig_atomic_t stop_requested = 0;
-void on_stop_signal(int) {
+void on_stop_signal() {
   stop_requested = 1;
-}
-
-// The line's settings while the transfer runs, and what to put back afterwards.
-struct LineSetup {
-  int fd;
-  int flags;
-  bool tty;
-  termios saved;
-};
-
-LineSetup prepare(int fd) {
-  LineSetup s{fd, ::fcntl(fd, F_GETFL), false, {}};
-  if (::tcgetattr(fd, &s.saved) == 0) {
-    s.tty = true;
-    termios raw = s.saved;
-    ::cfmakeraw(&raw); // 8 bits through, no echo, no translation; the speed stays
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(fd, TCSANOW, &raw);
-  }
-  if (s.flags >= 0)
-    ::fcntl(fd, F_SETFL, s.flags | O_NONBLOCK);
-  return s;
-}
-
-void restore(const LineSetup &s) {
-  if (s.flags >= 0)
-    ::fcntl(s.fd, F_SETFL, s.flags);
-  if (s.tty)
-    ::tcsetattr(s.fd, TCSANOW, &s.saved);
-}
-
-enum class Io { moved, would_block, closed };
-
-Io read_some(int fd, std::string &into, std::size_t room) {
-  char buf[buffer_limit];
-  ssize_t n = ::read(fd, buf, std::min(room, sizeof buf));
-  if (n > 0) {
-    into.assign(buf, std::size_t(n));
-    return Io::moved;
-  }
-  if (n < 0 && (errno == EAGAIN || errno == EINTR))
-    return Io::would_block;
-  return Io::closed; // end of file, or EIO/ECONNRESET on a line that went away
-}
-
-Io write_some(int fd, std::string &from) {
-  ssize_t n = ::write(fd, from.data(), from.size());
-  if (n > 0) {
-    from.erase(0, std::size_t(n));
-    return Io::moved;
-  }
-  if (n < 0 && (errno == EAGAIN || errno == EINTR))
-    return Io::would_block;
-  return Io::closed;
 }
 
 // Hands the rest of what the line brought to the program, then closes its input.
 void finish_child_input(int child_fd, std::string &to_child) {
-  int flags = ::fcntl(child_fd, F_GETFL);
-  if (flags >= 0)
-    ::fcntl(child_fd, F_SETFL, flags & ~O_NONBLOCK);
-  while (!to_child.empty() && write_some(child_fd, to_child) == Io::moved) {
+  line_io::set_blocking(child_fd, true);
+  while (!to_child.empty() && line_io::write_some(child_fd, to_child) == Io::moved) {
   }
-  ::shutdown(child_fd, SHUT_WR);
+  line_io::shut_output(child_fd);
 }
 
 } // namespace
 
 bool is_open(int fd) {
-  return fd >= 0 && ::fcntl(fd, F_GETFD) >= 0;
+  return line_io::is_open(fd);
 }
 
 Result pump(int line_fd, Kind kind, int child_fd) {
-  struct sigaction catcher = {}, old_term, old_hup;
-  catcher.sa_handler = on_stop_signal;
-  sigemptyset(&catcher.sa_mask);
-  ::sigaction(SIGTERM, &catcher, &old_term);
-  ::sigaction(SIGHUP, &catcher, &old_hup);
   stop_requested = 0;
-
-  LineSetup setup = prepare(line_fd);
-  ::fcntl(child_fd, F_SETFL, ::fcntl(child_fd, F_GETFL) | O_NONBLOCK);
+  signals::catch_stop_signals(on_stop_signal);
+  line_io::enter_transfer_mode(line_fd);
+  line_io::set_blocking(child_fd, false);
   telnet_iac::Decoder decoder;
   std::string to_line, to_child, piece;
   bool child_open = true;
@@ -118,38 +54,36 @@ Result pump(int line_fd, Kind kind, int child_fd) {
     }
     if (!child_open && to_line.empty())
       break;
-    pollfd p[2] = {{line_fd, 0, 0}, {child_fd, 0, 0}};
-    if (!to_line.empty())
-      p[0].events |= POLLOUT;
-    if (child_open && to_child.size() < buffer_limit)
-      p[0].events |= POLLIN;
-    if (child_open && to_line.size() < buffer_limit)
-      p[1].events |= POLLIN;
-    if (child_open && !to_child.empty())
-      p[1].events |= POLLOUT;
-    int n = ::poll(p, child_open ? 2 : 1, child_open ? -1 : drain_idle_ms);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
+    line_io::Watch w[2];
+    w[0].fd = line_fd;
+    w[0].write = !to_line.empty();
+    w[0].read = child_open && to_child.size() < buffer_limit;
+    w[1].fd = child_fd;
+    w[1].read = child_open && to_line.size() < buffer_limit;
+    w[1].write = child_open && !to_child.empty();
+    line_io::Waited waited = line_io::wait(w, child_open ? 2 : 1, child_open ? -1 : drain_idle_ms);
+    if (waited == line_io::Waited::interrupted)
+      continue;
+    if (waited == line_io::Waited::failed) {
       result = {Ending::line_lost, false};
       break;
     }
-    if (n == 0) { // the program has ended and the line takes nothing more
+    if (waited == line_io::Waited::timed_out) { // the program has ended, the line takes no more
       result.drained = false;
       break;
     }
 
     bool lost = false;
-    if (p[0].revents & POLLIN) {
-      Io r = read_some(line_fd, piece, buffer_limit - to_child.size());
+    if (w[0].readable) {
+      Io r = line_io::read_some(line_fd, piece, buffer_limit - to_child.size());
       if (r == Io::moved)
         to_child += kind == Kind::telnet ? telnet_iac::decode(decoder, piece) : piece;
       lost = r == Io::closed;
-    } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    } else if (w[0].broken) {
       lost = true;
     }
-    if (!lost && (p[0].revents & POLLOUT))
-      lost = write_some(line_fd, to_line) == Io::closed;
+    if (!lost && w[0].writable)
+      lost = line_io::write_some(line_fd, to_line) == Io::closed;
     if (lost) {
       result = {child_open ? Ending::line_lost : Ending::child_done, to_line.empty()};
       if (child_open)
@@ -157,21 +91,20 @@ Result pump(int line_fd, Kind kind, int child_fd) {
       break;
     }
 
-    if (child_open && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+    if (child_open && (w[1].readable || w[1].broken)) {
       // Reading half the room leaves space for doubled IAC bytes.
-      Io r = read_some(child_fd, piece, (buffer_limit - to_line.size() + 1) / 2);
+      Io r = line_io::read_some(child_fd, piece, (buffer_limit - to_line.size() + 1) / 2);
       if (r == Io::moved)
         to_line += kind == Kind::telnet ? telnet_iac::escape(piece) : piece;
       if (r == Io::closed)
         child_open = false;
     }
-    if (child_open && (p[1].revents & POLLOUT) && write_some(child_fd, to_child) == Io::closed)
+    if (child_open && w[1].writable && line_io::write_some(child_fd, to_child) == Io::closed)
       to_child.clear(); // the program no longer reads
   }
 
-  restore(setup);
-  ::sigaction(SIGTERM, &old_term, nullptr);
-  ::sigaction(SIGHUP, &old_hup, nullptr);
+  line_io::restore_line();
+  signals::restore_stop_signals();
   return result;
 }
 

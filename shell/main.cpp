@@ -1,9 +1,10 @@
 // velmcmd, the command interpreter COMSPEC names: "/C LINE" runs one command line and
 // ends with its exit code; without arguments it hands over to the sysop's own shell.
+#include "platform/process/process.h"
+#include "platform/process/signals.h"
 #include "shell/host_io.h"
 #include "shell/interpreter.h"
 #include "shell/names.h"
-#include "shell/process.h"
 
 #include <cstdlib>
 #include <string>
@@ -36,7 +37,7 @@ int main(int argc, char **argv) {
   std::string line = first.substr(2);
   for (int i = 2; i < argc; ++i)
     line += (line.empty() ? "" : " ") + std::string(argv[i]);
-  process::ignore_interrupts();
+  signals::ignore_interrupts();
   interpreter::run_line(line, host_io::Streams{});
   return interpreter::exit_code & 0xFF;
 }

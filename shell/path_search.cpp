@@ -2,7 +2,9 @@
 // current directory first, then PATH) or a program on PATH, never through a shell.
 #include "shell/path_search.h"
 
-#include "shell/host_fs.h"
+#include "platform/dos/host_dir.h"
+#include "platform/dos/host_file.h"
+
 #include "shell/names.h"
 
 #include <cstdlib>
@@ -34,9 +36,9 @@ std::string in_dir(const std::string &dir, std::string_view name) {
 // The entry of dir named name in any letter case (the exact name first).
 std::string any_case(const std::string &dir, std::string_view name) {
   std::string exact = in_dir(dir, name);
-  if (host_fs::exists(exact))
+  if (host_file::exists(exact))
     return exact;
-  for (const std::string &entry : host_fs::list_names(dir))
+  for (const std::string &entry : host_dir::list_names(dir))
     if (names::same_ignoring_case(entry, name))
       return in_dir(dir, entry);
   return std::string();
@@ -49,35 +51,35 @@ bool is_batch_name(std::string_view name) {
 Found batch_in(const std::string &dir, std::string_view word) {
   std::string file =
       any_case(dir, is_batch_name(word) ? std::string(word) : std::string(word) + ".BAT");
-  if (!file.empty() && host_fs::is_file(file))
+  if (!file.empty() && host_file::is_plain_file(file))
     return {Kind::batch, file};
   return {};
 }
 
 Found program_in(const std::string &dir, std::string_view word) {
   std::string exact = in_dir(dir, word);
-  if (host_fs::is_executable_file(exact))
+  if (host_file::is_executable(exact))
     return {Kind::program, exact};
   std::string lower(word);
   for (char &c : lower)
     if (c >= 'A' && c <= 'Z')
       c = char(c - 'A' + 'a');
-  if (host_fs::is_executable_file(in_dir(dir, lower)))
+  if (host_file::is_executable(in_dir(dir, lower)))
     return {Kind::program, in_dir(dir, lower)};
   return {};
 }
 
 Found with_directory(std::string_view word) {
   std::string host;
-  if (names::to_host(word, host) && host_fs::is_file(host)) {
+  if (names::to_host(word, host) && host_file::is_plain_file(host)) {
     if (is_batch_name(word))
       return {Kind::batch, host};
-    if (host_fs::is_executable_file(host))
+    if (host_file::is_executable(host))
       return {Kind::program, host};
     return {};
   }
   if (!names::has_extension(word) && names::to_host(std::string(word) + ".BAT", host) &&
-      host_fs::is_file(host))
+      host_file::is_plain_file(host))
     return {Kind::batch, host};
   return {};
 }
@@ -100,7 +102,7 @@ Found find(std::string_view word) {
     if (is_batch_name(word))
       continue;
     std::string file = any_case(dir, word);
-    if (!file.empty() && host_fs::is_executable_file(file))
+    if (!file.empty() && host_file::is_executable(file))
       return {Kind::program, file};
   }
   return {};
@@ -108,7 +110,7 @@ Found find(std::string_view word) {
 
 std::string find_program(std::string_view name) {
   for (const std::string &dir : path_dirs())
-    if (host_fs::is_executable_file(in_dir(dir, name)))
+    if (host_file::is_executable(in_dir(dir, name)))
       return in_dir(dir, name);
   return std::string();
 }

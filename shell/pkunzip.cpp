@@ -2,9 +2,10 @@
 // into a directory, each written under a temporary name and renamed into place.
 #include "shell/pkunzip.h"
 
+#include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/host_file.h"
 #include "shell/dos_wildcard.h"
-#include "shell/host_fs.h"
 #include "shell/names.h"
 #include "shell/zip_directory.h"
 
@@ -33,7 +34,7 @@ bool looks_like_directory(const std::string &word) {
   if (last == '\\' || last == '/' || (word.size() == 2 && last == ':'))
     return true;
   std::string host;
-  return names::to_host(word, host) && host_fs::is_directory(host);
+  return names::to_host(word, host) && host_file::is_directory(host);
 }
 
 bool parse(const std::vector<std::string> &args, Options &o, const host_io::Streams &io) {
@@ -139,8 +140,10 @@ int code_of_open_error(int ze) {
   }
 }
 
-int code_of_write_error(int err) {
-  return err == ENOENT || err == ENOTDIR ? not_found : disk_full;
+int code_of_write_error(int dos_error) {
+  return dos_error == dos_errors::file_not_found || dos_error == dos_errors::path_not_found
+             ? not_found
+             : disk_full;
 }
 
 // Writes one member to dest under its stored name.
@@ -159,8 +162,8 @@ int extract(zip_t *za, zip_uint64_t index, const Options &o, const host_io::Stre
     host_io::print(io.err, "PKUNZIP: path not found: " + o.dest + "\n");
     return not_found;
   }
-  if (host_fs::exists(target)) {
-    if (host_fs::is_directory(target)) {
+  if (host_file::exists(target)) {
+    if (host_file::is_directory(target)) {
       host_io::print(io.err, "PKUNZIP: a directory is in the way: " + target + "\n");
       return disk_full;
     }
@@ -179,11 +182,12 @@ int extract(zip_t *za, zip_uint64_t index, const Options &o, const host_io::Stre
     return zip_error_code_zip(zip_get_error(za)) == ZIP_ER_MEMORY ? no_memory : damaged;
   }
   std::string temp;
-  int fd = host_fs::create_temp_beside(target, temp);
+  int fd = host_file::create_temp_beside(target, "velmcmd", temp);
   if (fd < 0) {
+    int error = host_file::last_error(); // before printing, which is a write of its own
     zip_fclose(zf);
     host_io::print(io.err, "PKUNZIP: cannot create " + target + "\n");
-    return code_of_write_error(host_fs::last_error());
+    return code_of_write_error(error);
   }
   int code = done;
   static char buffer[1 << 16];
@@ -197,7 +201,7 @@ int extract(zip_t *za, zip_uint64_t index, const Options &o, const host_io::Stre
     }
     if (n == 0)
       break;
-    if (!host_io::write_all(fd, std::string_view(buffer, std::size_t(n)))) {
+    if (host_file::write(fd, buffer, std::size_t(n)) != long(n)) {
       host_io::print(io.err, "PKUNZIP: cannot write " + target + "\n");
       code = disk_full;
       break;
@@ -205,22 +209,22 @@ int extract(zip_t *za, zip_uint64_t index, const Options &o, const host_io::Stre
   }
   if (zip_fclose(zf) != 0 && code == done)
     code = damaged;
-  if (!host_io::close(fd) && code == done)
+  if (!host_file::close(fd) && code == done)
     code = disk_full;
   if (code == done && (st.valid & ZIP_STAT_MTIME))
-    host_fs::set_modification_time(temp, std::int64_t(st.mtime));
+    host_file::set_modification_time(temp, std::int64_t(st.mtime));
   // The old copy goes just before the new one takes its name: a reader never sees a
   // partly written file. (Renaming over an existing file is atomic as well, but on ext4
   // it makes the kernel write the new data out at once, which costs more than the whole
   // rest of an extraction.)
-  if (code == done && host_fs::exists(target))
-    host_fs::remove_file(target);
-  if (code == done && !host_fs::rename_file(temp, target)) {
+  if (code == done && host_file::exists(target))
+    host_file::remove(target);
+  if (code == done && !host_file::rename(temp, target)) {
+    code = code_of_write_error(host_file::last_error());
     host_io::print(io.err, "PKUNZIP: cannot write " + target + "\n");
-    code = code_of_write_error(host_fs::last_error());
   }
   if (code != done) {
-    host_fs::remove_file(temp);
+    host_file::remove(temp);
     return code;
   }
   host_io::print(io.out,
@@ -358,9 +362,9 @@ int run(const std::vector<std::string> &args, const host_io::Streams &io) {
   if (!parse(args, o, io))
     return bad_parameters;
   std::string host;
-  bool found = names::to_host(o.archive, host) && host_fs::is_file(host);
+  bool found = names::to_host(o.archive, host) && host_file::is_plain_file(host);
   if (!found && !names::has_extension(o.archive))
-    found = names::to_host(o.archive + ".ZIP", host) && host_fs::is_file(host);
+    found = names::to_host(o.archive + ".ZIP", host) && host_file::is_plain_file(host);
   if (!found) {
     host_io::print(io.err, "PKUNZIP: archive not found: " + o.archive + "\n");
     return not_found;

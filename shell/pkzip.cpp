@@ -2,8 +2,9 @@
 // member of the same name in any letter case; the archive is replaced whole on success.
 #include "shell/pkzip.h"
 
+#include "platform/dos/host_dir.h"
+#include "platform/dos/host_file.h"
 #include "shell/dos_wildcard.h"
-#include "shell/host_fs.h"
 #include "shell/host_io.h"
 #include "shell/names.h"
 
@@ -31,11 +32,8 @@ zip_int64_t take_member(zip_t *za, std::string_view name) {
 }
 
 bool readable(const std::string &path) {
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f)
-    return false;
-  std::fclose(f);
-  return true;
+  int fd = host_file::open(path, 0);
+  return fd >= 0 && host_file::close(fd);
 }
 
 int code_of_close_error(int ze) {
@@ -97,7 +95,7 @@ int run(const std::vector<std::string> &args, const host_io::Streams &io) {
       code = nothing_to_do;
     }
     for (const std::string &path : paths) {
-      if (host_fs::same_file(path, host))
+      if (host_dir::same_file(path, host))
         continue; // never the archive into itself
       if (!readable(path)) {
         host_io::print(io.err, "PKZIP: cannot read " + path + "\n");

@@ -1,10 +1,12 @@
 // The host's directory services: directory listing with opendir/readdir, the
-// same-directory test by device and inode, and the read-only test by mode bits.
+// same-file test by device and inode, chdir, and the read-only test by mode bits.
 #include "platform/dos/host_dir.h"
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace host_dir {
 
@@ -22,13 +24,27 @@ std::vector<std::string> entry_names(const std::string &host) {
   return names;
 }
 
-bool same_directory(const std::string &a, const std::string &b) {
+std::vector<std::string> list_names(const std::string &host) {
+  std::vector<std::string> names = entry_names(host.empty() ? "." : host);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool same_file(const std::string &a, const std::string &b) {
   if (a.empty() || b.empty())
     return false;
   struct stat sa, sb;
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
     return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool same_directory(const std::string &a, const std::string &b) {
+  return same_file(a, b);
+}
+
+bool change_dir(const std::string &host) {
+  return ::chdir(host.empty() ? "." : host.c_str()) == 0;
 }
 
 bool read_only_file(const std::string &host) {

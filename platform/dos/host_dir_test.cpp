@@ -1,5 +1,5 @@
-// Tests of the host directory services: listing, the same-directory test and the
-// read-only test, on a small tree in a temporary directory.
+// Tests of the host directory services: listing, the same-file test, changing
+// directory and the read-only test, on a small tree in a temporary directory.
 #include "platform/dos/host_dir.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +41,19 @@ TEST_F(HostDir, ListsEveryEntryButDotAndDotDot) {
   EXPECT_TRUE(host_dir::entry_names(dir + "/SUB").empty());
   EXPECT_TRUE(host_dir::entry_names(dir + "/missing").empty());
   EXPECT_TRUE(host_dir::entry_names(dir + "/a.txt").empty());
+}
+
+TEST_F(HostDir, SortedListingAndTheCurrentDirectory) {
+  const std::vector<std::string> all{"RO.TXT", "SUB", "a.txt", "link", "sublink"};
+  EXPECT_EQ(all, host_dir::list_names(dir));
+  ASSERT_TRUE(host_dir::change_dir(dir));
+  EXPECT_EQ(all, host_dir::list_names(""));
+  EXPECT_TRUE(host_dir::same_file(".", dir));
+  EXPECT_TRUE(host_dir::same_file("link", "RO.TXT"));
+  EXPECT_FALSE(host_dir::same_file("a.txt", "RO.TXT"));
+  EXPECT_FALSE(host_dir::change_dir("a.txt"));
+  EXPECT_FALSE(host_dir::change_dir("missing"));
+  EXPECT_TRUE(host_dir::same_file(".", dir));
 }
 
 TEST_F(HostDir, SameDirectory) {

@@ -1,5 +1,5 @@
-// The host's file services behind the DOS file layer: open, create, read, write,
-// seek, close, delete, rename and existence tests on host paths from dos_names.
+// The host's file services behind the DOS file layer and velmcmd: open, create, read,
+// write, seek, close, delete, rename, existence tests and time stamps on host paths.
 #include "platform/dos/host_file.h"
 
 #include "platform/dos/dos_errors.h"
@@ -45,6 +45,18 @@ bool fail_from_errno(const std::string &host) {
   return fail_with(dos);
 }
 
+// Opens (or creates) with the flags given, retrying an interrupted open.
+int open_with(const std::string &host, int flags) {
+  int fd;
+  do
+    fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return fail_from_errno(host), -1;
+  succeed();
+  return fd;
+}
+
 } // namespace
 
 int last_error() {
@@ -55,12 +67,9 @@ int open(const std::string &host, int mode) {
   static constexpr int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   if (mode < 0 || mode > 2)
     return fail_with(dos_errors::invalid_parameter), -1;
-  int fd;
-  do
-    fd = ::open(host.c_str(), flags[mode] | O_CLOEXEC | O_NOCTTY);
-  while (fd < 0 && errno == EINTR);
+  int fd = open_with(host, flags[mode]);
   if (fd < 0)
-    return fail_from_errno(host), -1;
+    return -1;
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) { // DOS opens no directories
     ::close(fd);
@@ -71,25 +80,37 @@ int open(const std::string &host, int mode) {
 }
 
 int create(const std::string &host) {
-  int fd;
-  do
-    fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0)
-    return fail_from_errno(host), -1;
-  succeed();
-  return fd;
+  return open_with(host, O_RDWR | O_CREAT | O_TRUNC);
 }
 
 int open_printer(const std::string &host) {
-  int fd;
-  do
-    fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0)
-    return fail_from_errno(host), -1;
-  succeed();
-  return fd;
+  return open_output(host, true);
+}
+
+int open_output(const std::string &host, bool append) {
+  return open_with(host, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
+}
+
+int create_new(const std::string &host) {
+  return open_with(host, O_RDWR | O_CREAT | O_EXCL);
+}
+
+int create_temp_beside(const std::string &target, const char *prefix, std::string &temp_path) {
+  auto slash = target.find_last_of('/');
+  std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_path = dir + "." + prefix + "-" + std::to_string(::getpid()) + "-" +
+                std::to_string(counter++) + ".tmp";
+    int fd = create_new(temp_path);
+    if (fd >= 0 || error != dos_errors::file_exists) {
+      if (fd < 0)
+        temp_path.clear();
+      return fd;
+    }
+  }
+  temp_path.clear();
+  return -1;
 }
 
 long read(int fd, void *buffer, std::size_t count) {
@@ -143,6 +164,21 @@ bool close(int fd) {
   return succeed();
 }
 
+bool read_all(const std::string &host, std::string &text) {
+  int fd = open(host, 0);
+  if (fd < 0)
+    return false;
+  text.clear();
+  char buffer[65536];
+  long n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, std::size_t(n));
+  int read_error = error;
+  ::close(fd);
+  error = read_error;
+  return n == 0;
+}
+
 bool remove(const std::string &host) {
   if (is_directory(host))
     return fail_with(dos_errors::access_denied);
@@ -165,6 +201,35 @@ bool is_file(const std::string &host) {
 bool is_directory(const std::string &host) {
   struct stat st;
   return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_plain_file(const std::string &host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_executable(const std::string &host) {
+  return is_plain_file(host) && ::access(host.c_str(), X_OK) == 0;
+}
+
+bool exists(const std::string &host) {
+  struct stat st;
+  return ::lstat(host.c_str(), &st) == 0;
+}
+
+bool modification_time(const std::string &host, std::int64_t &seconds) {
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0)
+    return fail_from_errno(host);
+  seconds = std::int64_t(st.st_mtim.tv_sec);
+  return succeed();
+}
+
+bool set_modification_time(const std::string &host, std::int64_t seconds) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), 0}};
+  if (::utimensat(AT_FDCWD, host.c_str(), times, 0) != 0)
+    return fail_from_errno(host);
+  return succeed();
 }
 
 std::string current_dir() {

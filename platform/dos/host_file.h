@@ -1,5 +1,5 @@
-// The host's file services behind the DOS file layer: open, create, read, write,
-// seek, close, delete, rename and existence tests on host paths from dos_names.
+// The host's file services behind the DOS file layer and velmcmd: open, create, read,
+// write, seek, close, delete, rename, existence tests and time stamps on host paths.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +17,19 @@ int create(const std::string &host);         // read/write, truncates an existin
 // A printer file or device: opened for writing at its end, created when missing,
 // never truncated (a printer takes what it is sent).
 int open_printer(const std::string &host);
+// Output for a redirection: write only, created when missing, truncated unless append.
+int open_output(const std::string &host, bool append);
+// A new file that must not exist yet (read/write); file_exists when it does.
+int create_new(const std::string &host);
+// A new empty file in the directory of target, named ".<prefix>-<pid>-<n>.tmp", so that
+// it can be renamed over target once written. Gives the descriptor and its path.
+int create_temp_beside(const std::string &target, const char *prefix, std::string &temp_path);
 long read(int fd, void *buffer, std::size_t count);
 long write(int fd, const void *buffer, std::size_t count);
 std::int64_t seek(int fd, std::int64_t offset, int method); // 0 start, 1 current, 2 end
 bool close(int fd);
+// Reads a whole file into text; false when it cannot be opened or read.
+bool read_all(const std::string &host, std::string &text);
 bool remove(const std::string &host);
 bool rename(const std::string &from, const std::string &to);
 // True when the path names an existing plain file (what a DOS find-first for
@@ -28,6 +37,17 @@ bool rename(const std::string &from, const std::string &to);
 bool is_file(const std::string &host);
 // True when the path names an existing directory.
 bool is_directory(const std::string &host);
+// True when the path names an existing regular file (links followed): no directory,
+// device or pipe, which a copy or an archive could never read to its end.
+bool is_plain_file(const std::string &host);
+// A plain file that this process may run.
+bool is_executable(const std::string &host);
+// True when anything at all is there, a dangling link included.
+bool exists(const std::string &host);
+// The modification time in seconds since the epoch, and setting it (the access time
+// stays).
+bool modification_time(const std::string &host, std::int64_t &seconds);
+bool set_modification_time(const std::string &host, std::int64_t seconds);
 // The process's current directory (empty when it cannot be read).
 std::string current_dir();
 // The value of an environment variable, empty when unset.

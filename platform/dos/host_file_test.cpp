@@ -1,5 +1,5 @@
-// Tests of the host file services: errno to DOS error codes, and the DOS view of
-// missing directories and directories opened as files.
+// Tests of the host file services: errno to DOS error codes, the DOS view of missing
+// directories and directories opened as files, output files, temporaries, kinds, times.
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/host_file.h"
 
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +63,86 @@ TEST_F(HostFile, PrinterFileIsAppendedNeverTruncated) {
   EXPECT_EQ(host_file::read(fd, buf, sizeof buf), 8);
   EXPECT_STREQ(buf, "one\ntwo\n");
   host_file::close(fd);
+}
+
+std::string contents(const std::string &path) {
+  std::string text;
+  EXPECT_TRUE(host_file::read_all(path, text)) << path;
+  return text;
+}
+
+void put(const std::string &path, const std::string &text) {
+  int fd = host_file::open_output(path, false);
+  ASSERT_GE(fd, 0) << path;
+  EXPECT_EQ(long(text.size()), host_file::write(fd, text.data(), text.size()));
+  EXPECT_TRUE(host_file::close(fd));
+}
+
+TEST_F(HostFile, OutputTruncatesUnlessAppending) {
+  put(root + "/out", "first text\n");
+  put(root + "/out", "two\n");
+  EXPECT_EQ("two\n", contents(root + "/out"));
+  int fd = host_file::open_output(root + "/out", true);
+  EXPECT_EQ(4, host_file::write(fd, "end\n", 4));
+  host_file::close(fd);
+  EXPECT_EQ("two\nend\n", contents(root + "/out"));
+  std::string text;
+  EXPECT_FALSE(host_file::read_all(root + "/none", text));
+  EXPECT_EQ(2, host_file::last_error());
+}
+
+TEST_F(HostFile, NewFilesAndTemporariesBesideATarget) {
+  put(root + "/old", "x");
+  EXPECT_EQ(-1, host_file::create_new(root + "/old"));
+  EXPECT_EQ(80, host_file::last_error());
+
+  std::string temp;
+  int fd = host_file::create_temp_beside(root + "/TARGET.TXT", "velm", temp);
+  ASSERT_GE(fd, 0);
+  host_file::close(fd);
+  EXPECT_EQ(0u, temp.rfind(root + "/.velm-", 0)) << temp;
+  std::string second;
+  fd = host_file::create_temp_beside(root + "/TARGET.TXT", "velm", second);
+  ASSERT_GE(fd, 0);
+  host_file::close(fd);
+  EXPECT_NE(temp, second);
+
+  EXPECT_EQ(-1, host_file::create_temp_beside(root + "/nodir/T", "velm", temp));
+  EXPECT_EQ(3, host_file::last_error());
+  EXPECT_TRUE(temp.empty());
+}
+
+TEST_F(HostFile, KindsOfPaths) {
+  put(root + "/plain", "x");
+  put(root + "/tool", "#!/bin/sh\n");
+  chmod((root + "/tool").c_str(), 0755);
+  mkdir((root + "/dir").c_str(), 0755);
+  symlink("missing", (root + "/dangling").c_str());
+  struct Case {
+    std::string path;
+    bool plain, executable, exists;
+  } cases[] = {
+      {root + "/plain", true, false, true},  {root + "/tool", true, true, true},
+      {root + "/dir", false, false, true},   {root + "/dangling", false, false, true},
+      {root + "/none", false, false, false}, {"/dev/null", false, false, true},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(c.plain, host_file::is_plain_file(c.path)) << c.path;
+    EXPECT_EQ(c.executable, host_file::is_executable(c.path)) << c.path;
+    EXPECT_EQ(c.exists, host_file::exists(c.path)) << c.path;
+  }
+}
+
+TEST_F(HostFile, ModificationTime) {
+  put(root + "/f", "x");
+  const std::int64_t when = 1700000000; // 2023-11-14
+  ASSERT_TRUE(host_file::set_modification_time(root + "/f", when));
+  std::int64_t seen = 0;
+  ASSERT_TRUE(host_file::modification_time(root + "/f", seen));
+  EXPECT_EQ(when, seen);
+  EXPECT_FALSE(host_file::modification_time(root + "/none", seen));
+  EXPECT_FALSE(host_file::set_modification_time(root + "/none", when));
+  EXPECT_EQ(2, host_file::last_error());
 }
 
 } // namespace

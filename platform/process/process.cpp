@@ -1,50 +1,94 @@
-// Starting an outside program and waiting for it: fork, exec and wait, the child's
-// standard files and signal actions, and the pipe that reports a failed exec.
+// Starting outside programs and waiting for them: posix_spawn with the child's standard
+// files and signal actions, waits with and without a deadline, stopping, socket pairs.
 #include "platform/process/process.h"
 
 #include "platform/dos/dos_errors.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace process {
 
 namespace {
 
+int error_value = 0;
+
 // Signals the child starts with at their default action.
 constexpr int child_default_signals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM};
 
-// In the child: standard input, output and error on /dev/null.
-void child_null_files() {
-  int null_fd = ::open("/dev/null", O_RDWR);
-  if (null_fd < 0)
+std::vector<char *> c_argv(const std::vector<std::string> &argv) {
+  std::vector<char *> out;
+  for (const std::string &a : argv)
+    out.push_back(const_cast<char *>(a.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+// Puts the child's standard files in place. Each stream is put in place in turn. Only
+// when a later stream's source is an earlier stream's number (a command's output on
+// descriptor 0, say) do they all pass through high numbers first, so that no source is
+// overwritten before it is used.
+void add_standard_files(posix_spawn_file_actions_t &actions, const Spawn &s) {
+  if (s.null_device) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
     return;
-  for (int fd = 0; fd <= 2; ++fd)
-    ::dup2(null_fd, fd);
-  if (null_fd > 2)
-    ::close(null_fd);
+  }
+  int sources[3] = {s.in, s.out, s.err};
+  bool clash = sources[1] == 0 || sources[2] == 0 || sources[2] == 1;
+  const int stage = 1000;
+  for (int i = 0; i < 3; ++i)
+    if (clash && sources[i] != i) {
+      posix_spawn_file_actions_adddup2(&actions, sources[i], stage + i);
+      sources[i] = stage + i;
+    }
+  for (int i = 0; i < 3; ++i)
+    if (sources[i] != i) {
+      posix_spawn_file_actions_adddup2(&actions, sources[i], i);
+      if (clash)
+        posix_spawn_file_actions_addclose(&actions, sources[i]);
+    }
 }
 
-// In the child: everything up to the exec. A failed exec writes its errno to the
-// report pipe, which a successful one closes (the pipe is close-on-exec).
-[[noreturn]] void run_child(const std::string &program, char *const *argv, StandardFiles files,
-                            int report_fd) {
+void set_child_signals(posix_spawnattr_t &attr) {
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
   for (int sig : child_default_signals)
-    ::signal(sig, SIG_DFL);
-  if (files == StandardFiles::null_device)
-    child_null_files();
-  ::execv(program.c_str(), argv);
-  int err = errno;
-  ssize_t ignored = ::write(report_fd, &err, sizeof err);
-  (void)ignored;
-  ::_exit(127);
+    sigaddset(&defaults, sig);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 }
 
-// The 16-bit exit code of a wait status.
+// Waits for the child and gives its wait status; false when there is none to wait for.
+bool wait_status(int pid, int &status) {
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR)
+      return false;
+  return true;
+}
+
+// The interpreter's form of an exit: the code, or 128 + the signal.
+int code_of(int status) {
+  if (WIFEXITED(status))
+    return WEXITSTATUS(status);
+  if (WIFSIGNALED(status))
+    return 128 + WTERMSIG(status);
+  return 255;
+}
+
+// The 16-bit exit code of a wait status: termination type and code.
 std::uint16_t exit_code_of(int status) {
   if (WIFEXITED(status))
     return std::uint16_t(ended_normally << 8 | (WEXITSTATUS(status) & 0xFF));
@@ -55,52 +99,103 @@ std::uint16_t exit_code_of(int status) {
 
 } // namespace
 
+int last_error() {
+  return error_value;
+}
+
+int start(const Spawn &s) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  add_standard_files(actions, s);
+  for (int fd : s.close_in_child)
+    if (fd > 2)
+      posix_spawn_file_actions_addclose(&actions, fd);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  set_child_signals(attr);
+
+  std::vector<char *> argv = c_argv(s.argv);
+  pid_t pid = -1;
+  // posix_spawn reports a failed exec (a missing or forbidden program) as its result.
+  int rc = posix_spawn(&pid, s.path.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  error_value = dos_errors::from_errno(rc);
+  return rc == 0 ? int(pid) : -1;
+}
+
+int wait_exit(int pid) {
+  int status = 0;
+  return wait_status(pid, status) ? code_of(status) : 255;
+}
+
+bool wait_exit_within(int pid, int ms, int &code) {
+  int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    int n;
+    do
+      n = ::poll(&p, 1, ms);
+    while (n < 0 && errno == EINTR);
+    ::close(pidfd);
+    if (n == 0)
+      return false;
+  }
+  int status = 0;
+  pid_t r;
+  do
+    r = ::waitpid(pid, &status, pidfd >= 0 ? 0 : WNOHANG);
+  while (r < 0 && errno == EINTR);
+  if (r == 0)
+    return false;
+  code = r < 0 ? 255 : code_of(status);
+  return true;
+}
+
+int stop(int pid, int grace_ms) {
+  ::kill(pid, SIGTERM);
+  int code = 0;
+  if (wait_exit_within(pid, grace_ms, code))
+    return code;
+  ::kill(pid, SIGKILL);
+  return wait_exit(pid);
+}
+
+bool socket_pair(int fds[2]) {
+  bool ok = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0;
+  error_value = ok ? 0 : dos_errors::from_last_errno();
+  return ok;
+}
+
+void replace_with(const std::string &path, const std::vector<std::string> &argv) {
+  std::vector<char *> args = c_argv(argv);
+  ::execv(path.c_str(), args.data());
+  error_value = dos_errors::from_last_errno();
+}
+
 SpawnResult spawn_and_wait(const std::string &program, const std::vector<std::string> &args,
                            StandardFiles files) {
-  SpawnResult result;
-  std::vector<char *> argv;
-  argv.push_back(const_cast<char *>(program.c_str()));
-  for (const std::string &a : args)
-    argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
+  Spawn s;
+  s.path = program;
+  s.argv.push_back(program);
+  s.argv.insert(s.argv.end(), args.begin(), args.end());
+  s.null_device = files == StandardFiles::null_device;
 
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    result.start_error = dos_errors::from_last_errno();
-    return result;
-  }
   // While the child runs, the sysop's Ctrl-C and Ctrl-\ belong to it, not the parent.
-  struct sigaction ignore, old_int, old_quit;
-  std::memset(&ignore, 0, sizeof ignore);
+  struct sigaction ignore = {}, old_int, old_quit;
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &old_int);
   ::sigaction(SIGQUIT, &ignore, &old_quit);
 
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(report[0]);
-    run_child(program, argv.data(), files, report[1]);
-  }
-  ::close(report[1]);
-  if (pid < 0) {
-    result.start_error = dos_errors::from_last_errno();
-    ::close(report[0]);
-  } else {
-    int err = 0;
-    ssize_t n;
-    do
-      n = ::read(report[0], &err, sizeof err);
-    while (n < 0 && errno == EINTR);
-    ::close(report[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (n == sizeof err)
-      result.start_error = dos_errors::from_errno(err);
-    else
-      result.exit_code = exit_code_of(status);
-  }
+  SpawnResult result;
+  int pid = start(s);
+  int status = 0;
+  if (pid < 0)
+    result.start_error = error_value;
+  else if (wait_status(pid, status))
+    result.exit_code = exit_code_of(status);
+
   ::sigaction(SIGINT, &old_int, nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);
   return result;

@@ -1,5 +1,5 @@
-// Starting an outside program and waiting for it: its argument words, its standard
-// files, the start error as a DOS error and the exit code with its termination type.
+// Starting outside programs and waiting for them: the child's argument words, standard
+// files and signal actions, start errors as DOS errors, exit codes, deadlines, stopping.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,37 @@
 #include <vector>
 
 namespace process {
+
+// A program to start. Every child starts with the default action for the interrupt,
+// quit, hang-up, broken-pipe and terminate signals and no signal blocked, whatever the
+// parent did with them.
+struct Spawn {
+  std::string path;                // the program's host path, not searched on PATH
+  std::vector<std::string> argv;   // argv[0] included
+  int in = 0, out = 1, err = 2;    // become the child's standard input, output and error
+  std::vector<int> close_in_child; // descriptors the child must not inherit
+  bool null_device = false;        // all three standard files on /dev/null instead
+};
+
+// Starts the program; gives its process id, or -1 with the DOS error of the failed
+// start (a missing program 2, one that may not run 5) in last_error().
+int start(const Spawn &s);
+int last_error();
+
+// Waits for the child to end: its exit code, or 128 + the signal that ended it.
+int wait_exit(int pid);
+// As wait_exit, but gives up after ms milliseconds: false when the child still runs.
+bool wait_exit_within(int pid, int ms, int &code);
+// Ends a child: asks it (SIGTERM), then forces it (SIGKILL) after grace_ms. Gives its
+// exit code as wait_exit does.
+int stop(int pid, int grace_ms);
+
+// A connected pair of stream sockets, both close-on-exec.
+bool socket_pair(int fds[2]);
+
+// Replaces this process with the program (argv[0] included in argv); returns only when
+// it could not be started.
+void replace_with(const std::string &path, const std::vector<std::string> &argv);
 
 // What the child's standard input, output and error are.
 enum class StandardFiles {
@@ -23,10 +54,8 @@ struct SpawnResult {
 inline constexpr std::uint8_t ended_normally = 0;
 inline constexpr std::uint8_t ended_by_signal = 1; // the low byte holds the signal number
 
-// Runs the program (a host path, not searched on PATH) with args as argv[1..] and
-// waits for it. While it runs the terminal's interrupt and quit keys reach only the
-// child; the child starts with the default action for the interrupt, quit, hang-up,
-// broken-pipe and terminate signals, whatever the parent did with them.
+// Runs the program with args as argv[1..] (argv[0] is the program) and waits for it.
+// While it runs the terminal's interrupt and quit keys reach only the child.
 SpawnResult spawn_and_wait(const std::string &program, const std::vector<std::string> &args,
                            StandardFiles files);
 

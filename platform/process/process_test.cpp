@@ -1,11 +1,12 @@
-// Tests of starting outside programs: exit codes with their termination type,
-// start errors, the child's standard files and signal actions.
+// Tests of starting outside programs: exit codes with their termination type, start
+// errors, the child's standard files and signal actions, deadlines and stopping.
 #include "platform/process/process.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -109,6 +110,103 @@ TEST(Process, SignalActions) {
   EXPECT_EQ(SIG_DFL, now.sa_handler);
   sigaction(SIGQUIT, nullptr, &now);
   EXPECT_EQ(SIG_DFL, now.sa_handler);
+}
+
+// Reads what a pipe brings until its writers are gone.
+std::string drain(int fd) {
+  std::string text;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0)
+    text.append(buf, std::size_t(n));
+  close(fd);
+  return text;
+}
+
+// Output and error swapped (each one's source is the other's number): both must still
+// land where they were sent.
+TEST(Process, StreamsThatNameEachOther) {
+  int out[2], err[2];
+  ASSERT_EQ(0, pipe2(out, O_CLOEXEC));
+  ASSERT_EQ(0, pipe2(err, O_CLOEXEC));
+  int saved_out = dup(1), saved_err = dup(2);
+  dup2(out[1], 1);
+  dup2(err[1], 2);
+  process::Spawn s;
+  s.path = "/bin/sh";
+  s.argv = {"sh", "-c", "echo to-out; echo to-err >&2"};
+  s.out = 2;
+  s.err = 1;
+  int pid = process::start(s);
+  dup2(saved_out, 1);
+  dup2(saved_err, 2);
+  close(saved_out);
+  close(saved_err);
+  close(out[1]);
+  close(err[1]);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(0, process::wait_exit(pid));
+  EXPECT_EQ("to-err\n", drain(out[0]));
+  EXPECT_EQ("to-out\n", drain(err[0]));
+}
+
+TEST(Process, StartErrorIsKept) {
+  process::Spawn s;
+  s.path = "/nonexistent/velm-program";
+  s.argv = {"velm-program"};
+  EXPECT_EQ(-1, process::start(s));
+  EXPECT_EQ(2, process::last_error());
+}
+
+// A child that runs until its input closes: a wait with a deadline gives up while it
+// runs, and takes its exit once it has ended.
+TEST(Process, WaitWithinADeadline) {
+  int in[2];
+  ASSERT_EQ(0, pipe2(in, O_CLOEXEC));
+  process::Spawn s;
+  s.path = "/bin/cat";
+  s.argv = {"cat"};
+  s.in = in[0];
+  s.out = s.err = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  int pid = process::start(s);
+  close(in[0]);
+  close(s.out);
+  ASSERT_GT(pid, 0);
+  int code = -1;
+  EXPECT_FALSE(process::wait_exit_within(pid, 20, code));
+  close(in[1]);
+  ASSERT_TRUE(process::wait_exit_within(pid, 30000, code));
+  EXPECT_EQ(0, code);
+}
+
+// Stopping asks first and forces a child that will not listen once the grace is over.
+TEST(Process, StopAsksThenForces) {
+  struct Case {
+    const char *script;
+    int code;
+  } cases[] = {
+      {"echo ready; exec cat", 128 + SIGTERM},
+      {"trap '' TERM; echo ready; exec cat", 128 + SIGKILL},
+  };
+  for (const Case &c : cases) {
+    int in[2], out[2];
+    ASSERT_EQ(0, pipe2(in, O_CLOEXEC));
+    ASSERT_EQ(0, pipe2(out, O_CLOEXEC));
+    process::Spawn s;
+    s.path = "/bin/sh";
+    s.argv = {"sh", "-c", c.script};
+    s.in = in[0];
+    s.out = out[1];
+    int pid = process::start(s);
+    close(in[0]);
+    close(out[1]);
+    ASSERT_GT(pid, 0);
+    char ready[6];
+    ASSERT_EQ(6, read(out[0], ready, sizeof ready)) << c.script; // the trap is in place
+    EXPECT_EQ(c.code, process::stop(pid, 50)) << c.script;
+    close(in[1]);
+    close(out[0]);
+  }
 }
 
 } // namespace

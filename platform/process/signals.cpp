@@ -1,18 +1,23 @@
-// The process's signal handlers: the disconnect signals call one callback, the
-// fatal fault signals another on an alternate stack with the faulting address.
+// The process's signal handlers: the disconnect signals call one callback, the fatal
+// fault signals another on an alternate stack; interrupts ignored; stop signals caught.
 #include "platform/process/signals.h"
 
 #include <csignal>
 #include <cstring>
+#include <iterator>
 
 namespace signals {
 
 namespace {
 
 DisconnectCallback disconnect_callback = nullptr;
+DisconnectCallback stop_callback = nullptr;
 FaultCallback fault_callback = nullptr;
 
 constexpr int disconnect_signals[] = {SIGHUP, SIGPIPE, SIGTERM};
+constexpr int interrupt_signals[] = {SIGPIPE, SIGINT, SIGQUIT};
+constexpr int stop_signals[] = {SIGTERM, SIGHUP};
+struct sigaction saved_stop[std::size(stop_signals)];
 
 struct FaultSignal {
   int signal;
@@ -30,6 +35,11 @@ alignas(16) unsigned char alt_stack[64 * 1024];
 extern "C" void on_disconnect_signal(int) {
   if (disconnect_callback)
     disconnect_callback();
+}
+
+extern "C" void on_stop_signal(int) {
+  if (stop_callback)
+    stop_callback();
 }
 
 extern "C" void on_fault_signal(int sig, siginfo_t *info, void *) {
@@ -71,6 +81,30 @@ void install_fault_handlers(FaultCallback callback) {
   sigemptyset(&sa.sa_mask);
   for (const FaultSignal &f : fault_signals)
     ::sigaction(f.signal, &sa, nullptr);
+}
+
+void ignore_interrupts() {
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int sig : interrupt_signals)
+    ::sigaction(sig, &ignore, nullptr);
+}
+
+void catch_stop_signals(DisconnectCallback callback) {
+  stop_callback = callback;
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  for (std::size_t i = 0; i < std::size(stop_signals); ++i)
+    ::sigaction(stop_signals[i], &sa, &saved_stop[i]);
+}
+
+void restore_stop_signals() {
+  for (std::size_t i = 0; i < std::size(stop_signals); ++i)
+    ::sigaction(stop_signals[i], &saved_stop[i], nullptr);
 }
 
 } // namespace signals

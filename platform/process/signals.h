@@ -1,5 +1,5 @@
 // The process's signal handlers: the disconnect signals (hang-up, broken pipe,
-// terminate) and the fatal fault signals, run on an alternate stack.
+// terminate), the fatal fault signals on an alternate stack, the interpreter's own.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +29,15 @@ void install_disconnect_handlers(DisconnectCallback callback);
 // The fault signals (floating-point, segmentation, bus, illegal instruction) call
 // back on an alternate stack, so that a stack overflow can still be reported.
 void install_fault_handlers(FaultCallback callback);
+
+// The interpreter's own handling: a broken pipe is an error, not death, and the sysop's
+// Ctrl-C and Ctrl-\ belong to the program in front (children get the defaults).
+void ignore_interrupts();
+
+// For one long wait: terminate and hang-up call back instead of ending the process, and
+// interrupt a wait in progress (no restart), until restore_stop_signals() puts back
+// what was there before.
+void catch_stop_signals(DisconnectCallback callback);
+void restore_stop_signals();
 
 } // namespace signals

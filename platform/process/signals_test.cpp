@@ -1,5 +1,5 @@
-// Tests of the signal handlers: disconnect signals call back and leave the process
-// running; fault signals call back on the alternate stack with the fault and address.
+// Tests of the signal handlers: disconnect and stop signals call back and leave the
+// process running; fault signals call back on the alternate stack with fault and address.
 #include "platform/process/signals.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,25 @@ TEST(Signals, DisconnectSignalsCallBackAndDoNotEnd) {
   for (int sig : {SIGHUP, SIGPIPE, SIGTERM})
     std::raise(sig);
   EXPECT_EQ(3, disconnects);
+}
+
+volatile std::sig_atomic_t stops = 0;
+
+TEST(Signals, StopSignalsCallBackUntilRestored) {
+  signals::ignore_interrupts();
+  for (int sig : {SIGINT, SIGQUIT, SIGPIPE})
+    std::raise(sig); // ignored: the process goes on
+  std::signal(SIGHUP, SIG_IGN);
+  signals::catch_stop_signals([] { stops = stops + 1; });
+  std::raise(SIGTERM);
+  std::raise(SIGHUP);
+  EXPECT_EQ(2, stops);
+  signals::restore_stop_signals();
+  std::raise(SIGHUP); // ignored again, as before
+  EXPECT_EQ(2, stops);
+  struct sigaction now;
+  sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(SIG_DFL, now.sa_handler);
 }
 
 // Reports the fault on standard error and ends, as the error trap does.
