@@ -160,10 +160,10 @@ int run_del(const Command &c, const host_io::Streams &io) {
     return failed;
   }
   int code = ok;
-  for (const std::string &spec : c.args) {
-    std::vector<std::string> files = dos_wildcard::expand(spec);
+  for (const std::string &pattern : c.args) {
+    std::vector<std::string> files = dos_wildcard::expand(pattern);
     if (files.empty()) {
-      complain(io, "File not found - " + spec);
+      complain(io, "File not found - " + pattern);
       code = failed;
     }
     for (const std::string &f : files)

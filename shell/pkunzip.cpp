@@ -26,7 +26,7 @@ struct Options {
 
 struct Outcome {
   int code = done;
-  int matched = 0; // members that fit a spec, written or not
+  int matched = 0; // members that fit a pattern, written or not
 };
 
 bool looks_like_directory(const std::string &word) {
@@ -64,7 +64,7 @@ bool parse(const std::vector<std::string> &args, Options &o, const host_io::Stre
   return true;
 }
 
-// Which stored names the member specs stand for. A spec without a directory matches
+// Which stored names the member patterns stand for. A pattern without a directory matches
 // the stored name's last component; one with a directory the whole name.
 struct Matcher {
   struct Spec {

@@ -88,10 +88,10 @@ int run(const std::vector<std::string> &args, const host_io::Streams &io) {
   }
 
   int code = done, added = 0;
-  for (const std::string &spec : files) {
-    std::vector<std::string> paths = dos_wildcard::expand(spec);
+  for (const std::string &pattern : files) {
+    std::vector<std::string> paths = dos_wildcard::expand(pattern);
     if (paths.empty()) {
-      host_io::print(io.err, "PKZIP: file not found: " + spec + "\n");
+      host_io::print(io.err, "PKZIP: file not found: " + pattern + "\n");
       code = nothing_to_do;
     }
     for (const std::string &path : paths) {

@@ -73,19 +73,19 @@ std::string parse(int argc, char **argv, Options &options) {
       options.source = arg;
       continue;
     }
-    const OptionSpec *spec = nullptr;
+    const OptionSpec *option = nullptr;
     for (const OptionSpec &s : option_table)
       if (std::strcmp(arg, s.short_name) == 0 || std::strcmp(arg, s.long_name) == 0)
-        spec = &s;
-    if (!spec)
+        option = &s;
+    if (!option)
       return std::string("unknown option \"") + arg + "\"";
     const char *value = nullptr;
-    if (spec->takes == Takes::value) {
+    if (option->takes == Takes::value) {
       if (i + 1 >= argc)
         return std::string(arg) + " needs a value";
       value = argv[++i];
     }
-    spec->apply(options, value);
+    option->apply(options, value);
   }
   if (!options.help && options.source.empty())
     return "no folder given";
