@@ -18,7 +18,7 @@ function(velmoran_library name)
     get_filename_component(tn ${t} NAME_WE)
     set(target ${name}_${tn})
     add_executable(${target} ${t})
-    target_link_libraries(${target} PRIVATE ${name} GTest::gtest_main GTest::gmock)
+    target_link_libraries(${target} PRIVATE ${name} GTest::gtest_main)
     target_compile_definitions(${target} PRIVATE
       VELMORAN_BUILD_DIR="${PROJECT_BINARY_DIR}" VELMORAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30
