@@ -18,6 +18,10 @@ int main(int argc, char **argv) {
     return 2;
   }
   int runs = std::atoi(argv[1]);
+  if (runs < 1) {
+    std::fprintf(stderr, "run_timer: RUNS must be 1 or more\n");
+    return 2;
+  }
   std::vector<std::vector<char *>> commands(1);
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "::") == 0) {

@@ -66,6 +66,8 @@ TEST(Pkunzip, OverwritesAndLeavesNoTemporaryFiles) {
 TEST(Pkunzip, ExitCodes) {
   Database db;
   write_file(db.dir / "NOTZIP.DB", "just text, no archive here");
+  std::string whole = read_file(db.dir / "VELMORAN.DB");
+  write_file(db.dir / "CUT.DB", whole.substr(0, whole.size() / 2)); // an unexpected end
   struct Case {
     const char *args;
     int code;
@@ -73,6 +75,7 @@ TEST(Pkunzip, ExitCodes) {
       {"VELMORAN.DB NOSUCH.1 WORK\\", 11},
       {"MISSING.DB A.0 WORK\\", 9},
       {"NOTZIP.DB A.0 WORK\\", 9},
+      {"CUT.DB A.0 WORK\\", 51},
       {"VELMORAN.DB A.0 NODIR\\", 9},
       {"VELMORAN.DB", 0}, // every member into the current directory
   };

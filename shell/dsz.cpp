@@ -8,6 +8,7 @@
 #include "shell/names.h"
 #include "shell/path_search.h"
 
+#include <charconv>
 #include <cstdlib>
 
 namespace dsz {
@@ -27,8 +28,8 @@ constexpr OptionWord option_words[] = {
     {"handshake", 1}, {"port", 1}, {"speed", 1}, {"z", 0}, {"restrict", 0}, {"d", 0},
 };
 
-// Option words with the value glued on (pB4096, pb1).
-constexpr std::string_view glued_options[] = {"pB", "pb"};
+// Option words with the value glued on: pB4096 and pb1 (one word in any letter case).
+constexpr std::string_view glued_options[] = {"pb"};
 
 struct CommandWord {
   std::string_view name;
@@ -52,11 +53,23 @@ const OptionWord *option_word(std::string_view w) {
   return nullptr;
 }
 
+// Option words are taken in any letter case, as the rest of the line is.
 bool glued_option(std::string_view w) {
   for (std::string_view g : glued_options)
-    if (w.size() > g.size() && w.substr(0, g.size()) == g && digits(w.substr(g.size())))
+    if (w.size() > g.size() && names::same_ignoring_case(w.substr(0, g.size()), g) &&
+        digits(w.substr(g.size())))
       return true;
   return false;
+}
+
+// The descriptor number in VELMORAN_LINE_FD, or -1 when the text is not one: only
+// digits, and a number an int holds (a longer one must not wrap round to another line).
+int line_descriptor(const char *text) {
+  std::string_view t = text ? text : "";
+  int fd = -1;
+  if (!digits(t) || std::from_chars(t.data(), t.data() + t.size(), fd).ec != std::errc())
+    return -1;
+  return fd;
 }
 
 const CommandWord *command_word(std::string_view w) {
@@ -145,14 +158,13 @@ int run(const std::vector<std::string> &words, const host_io::Streams &io) {
   const char *fd_text = std::getenv("VELMORAN_LINE_FD");
   const char *kind_text = std::getenv("VELMORAN_LINE_KIND");
   std::string kind_name = kind_text && *kind_text ? kind_text : "raw";
-  if (!fd_text || !digits(fd_text) ||
-      !(names::same_ignoring_case(kind_name, "raw") ||
-        names::same_ignoring_case(kind_name, "telnet"))) {
+  int line = line_descriptor(fd_text);
+  if (line < 0 || !(names::same_ignoring_case(kind_name, "raw") ||
+                    names::same_ignoring_case(kind_name, "telnet"))) {
     host_io::print(io.err, "DSZ: no caller's line (VELMORAN_LINE_FD and VELMORAN_LINE_KIND "
                            "raw or telnet are set by the door)\n");
     return failed;
   }
-  int line = std::atoi(fd_text);
   if (!line_pump::is_open(line)) {
     host_io::print(io.err, "DSZ: the caller's line (descriptor " + std::to_string(line) +
                                ") is not open\n");

@@ -1,5 +1,6 @@
 // Tests of DSZ through the real velmcmd: files sent by lrzsz over a pty pair and over a
 // telnet socket pair to a real rz, byte for byte and promptly, and a receiver that dies.
+#include "shell/dsz.h"
 #include "shell/velmcmd_testing.h"
 
 #include <atomic>
@@ -264,23 +265,60 @@ TEST(Dsz, ReceiverKilledMidTransferFailsWithinSeconds) {
 TEST(Dsz, RefusesWithoutALineOrWithWrongWords) {
   TempDir dir;
   write_file(dir / "F.ZIP", "x");
+  // An open descriptor stands where the line would be, so that only the checks stop DSZ.
+  int open_line[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, open_line), 0);
+  const std::string line = std::to_string(line_fd_in_child);
   struct Case {
     const char *line;
-    std::optional<std::string> fd;
+    std::optional<std::string> fd, kind = "raw";
   } cases[] = {
       {"DSZ handshake both pB6144 sz F.ZIP", std::nullopt},
+      {"DSZ handshake both pB6144 sz F.ZIP", ""},
       {"DSZ handshake both pB6144 sz F.ZIP", "not-a-number"},
+      {"DSZ handshake both pB6144 sz F.ZIP", "-" + line},
       {"DSZ handshake both pB6144 sz F.ZIP", "77"}, // not an open descriptor
-      {"DSZ handshake both pB6144 sz NOFILE.ZIP", "1"},
-      {"DSZ handshake both pB6144 F.ZIP", "1"},
-      {"DSZ sx A.ZIP F.ZIP", "1"},
-      {"DSZ sz -q F.ZIP", "1"},
+      // 2^32 + 10 must not wrap round to descriptor 10.
+      {"DSZ handshake both pB6144 sz F.ZIP", std::to_string((1ull << 32) + line_fd_in_child)},
+      {"DSZ handshake both pB6144 sz F.ZIP", line, "modem"},
+      {"DSZ handshake both pB6144 sz NOFILE.ZIP", line},
+      {"DSZ handshake both pB6144 F.ZIP", line},
+      {"DSZ sx A.ZIP F.ZIP", line},
+      {"DSZ sz -q F.ZIP", line},
   };
   for (const Case &c : cases) {
-    Result r = velmcmd(c.line, {.cwd = dir.path, .env = {{"VELMORAN_LINE_FD", c.fd}}});
-    EXPECT_EQ(r.code, 1) << c.line;
+    Result r = velmcmd(c.line, {.cwd = dir.path,
+                                .env = {{"VELMORAN_LINE_FD", c.fd}, {"VELMORAN_LINE_KIND", c.kind}},
+                                .pass = {{open_line[0], line_fd_in_child}},
+                                .timeout_ms = 5000});
+    EXPECT_EQ(r.code, 1) << c.line << " fd " << c.fd.value_or("unset");
     EXPECT_NE(r.err.find("DSZ: "), std::string::npos) << c.line;
     EXPECT_EQ(r.out, "") << c.line;
+  }
+  ::close(open_line[0]);
+  ::close(open_line[1]);
+}
+
+TEST(Dsz, TakesItsWordsInAnyLetterCase) {
+  struct Case {
+    std::vector<std::string> words;
+    dsz::Protocol protocol;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{"handshake", "both", "pB6144", "sx", "F.ZIP"}, dsz::Protocol::xmodem, {"F.ZIP"}},
+      {{"HANDSHAKE", "BOTH", "PB6144", "SX", "-K", "F.ZIP"}, dsz::Protocol::xmodem_1k, {"F.ZIP"}},
+      {{"handshake", "both", "Pb6144", "Z", "PB1", "Sz", "F.ZIP"},
+       dsz::Protocol::zmodem,
+       {"F.ZIP"}},
+      {{"port", "2", "speed", "19200", "restrict", "sb", "A", "B"},
+       dsz::Protocol::ymodem_batch,
+       {"A", "B"}},
+      {{"pbx", "sz", "F.ZIP"}, dsz::Protocol::none, {}}, // pb takes digits only
+  };
+  for (const Case &c : cases) {
+    dsz::Request r = dsz::parse(c.words);
+    EXPECT_EQ(r.protocol, c.protocol) << c.words[2] << ": " << r.error;
+    EXPECT_EQ(r.files, c.files) << c.words[2];
   }
 }
 

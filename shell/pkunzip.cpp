@@ -140,6 +140,19 @@ int code_of_open_error(int ze) {
   }
 }
 
+// An archive cut short has lost its end record, so libzip takes it for no archive at all;
+// one that still starts with a member's local header is a damaged archive.
+bool starts_like_an_archive(const std::string &host) {
+  std::FILE *f = std::fopen(host.c_str(), "rb");
+  if (!f)
+    return false;
+  unsigned char head[4] = {};
+  bool zip = std::fread(head, 1, sizeof head, f) == sizeof head && head[0] == 'P' &&
+             head[1] == 'K' && head[2] == 3 && head[3] == 4;
+  std::fclose(f);
+  return zip;
+}
+
 int code_of_write_error(int dos_error) {
   return dos_error == dos_errors::file_not_found || dos_error == dos_errors::path_not_found
              ? not_found
@@ -379,7 +392,7 @@ int run(const std::vector<std::string> &args, const host_io::Streams &io) {
       zip_error_init_with_code(&err, ze);
       host_io::print(io.err, "PKUNZIP: " + o.archive + ": " + zip_error_strerror(&err) + "\n");
       zip_error_fini(&err);
-      return code_of_open_error(ze);
+      return ze == ZIP_ER_NOZIP && starts_like_an_archive(host) ? damaged : code_of_open_error(ze);
     }
     extract_matching(za, o, io, out);
     zip_discard(za);

@@ -199,10 +199,14 @@ TEST(Velmcmd, CommandMapReplacesACommand) {
 }
 
 TEST(Velmcmd, NoArgumentsRunsTheSysopsShell) {
+  // A shell of the sysop's own that is not /bin/sh, so that taking $SHELL shows.
+  TempDir dir;
+  write_file(dir / "mysh", "#!/bin/sh\necho \"my shell $0\"\nexec /bin/sh\n");
+  std::filesystem::permissions(dir / "mysh", std::filesystem::perms::owner_all);
   Result r =
-      run({velmcmd_path()}, {.env = {{"SHELL", "/bin/sh"}}, .input = "echo from-sh; exit 4\n"});
+      run({velmcmd_path()}, {.env = {{"SHELL", dir / "mysh"}}, .input = "echo from-sh; exit 4\n"});
   EXPECT_EQ(r.code, 4);
-  EXPECT_EQ(r.out, "from-sh\n");
+  EXPECT_EQ(r.out, "my shell " + dir / "mysh" + "\nfrom-sh\n");
   r = run({velmcmd_path()}, {.env = {{"SHELL", std::nullopt}}, .input = "exit 5\n"});
   EXPECT_EQ(r.code, 5);
 }
