@@ -32,6 +32,21 @@ constexpr FaultSignal fault_signals[] = {
 
 alignas(16) unsigned char alt_stack[64 * 1024];
 
+// A disposition with an empty mask: a plain handler (or SIG_IGN), or with SA_SIGINFO
+// in flags a three-argument one.
+struct sigaction disposition(void (*handler)(int), int flags = 0,
+                             void (*info_handler)(int, siginfo_t *, void *) = nullptr) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  if (info_handler)
+    sa.sa_sigaction = info_handler;
+  else
+    sa.sa_handler = handler;
+  sa.sa_flags = flags;
+  sigemptyset(&sa.sa_mask);
+  return sa;
+}
+
 extern "C" void on_disconnect_signal(int) {
   if (disconnect_callback)
     disconnect_callback();
@@ -59,10 +74,7 @@ extern "C" void on_fault_signal(int sig, siginfo_t *info, void *) {
 
 void install_disconnect_handlers(DisconnectCallback callback) {
   disconnect_callback = callback;
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = on_disconnect_signal;
-  sigemptyset(&sa.sa_mask);
+  const struct sigaction sa = disposition(on_disconnect_signal);
   for (int sig : disconnect_signals)
     ::sigaction(sig, &sa, nullptr);
 }
@@ -74,30 +86,21 @@ void install_fault_handlers(FaultCallback callback) {
   ss.ss_sp = alt_stack;
   ss.ss_size = sizeof alt_stack;
   ::sigaltstack(&ss, nullptr);
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_sigaction = on_fault_signal;
-  sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND | SA_NODEFER;
-  sigemptyset(&sa.sa_mask);
+  const struct sigaction sa =
+      disposition(nullptr, SA_SIGINFO | SA_ONSTACK | SA_RESETHAND | SA_NODEFER, on_fault_signal);
   for (const FaultSignal &f : fault_signals)
     ::sigaction(f.signal, &sa, nullptr);
 }
 
 void ignore_interrupts() {
-  struct sigaction ignore;
-  std::memset(&ignore, 0, sizeof ignore);
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
+  const struct sigaction ignore = disposition(SIG_IGN);
   for (int sig : interrupt_signals)
     ::sigaction(sig, &ignore, nullptr);
 }
 
 void catch_stop_signals(DisconnectCallback callback) {
   stop_callback = callback;
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = on_stop_signal;
-  sigemptyset(&sa.sa_mask);
+  const struct sigaction sa = disposition(on_stop_signal);
   for (std::size_t i = 0; i < std::size(stop_signals); ++i)
     ::sigaction(stop_signals[i], &sa, &saved_stop[i]);
 }
