@@ -1,5 +1,5 @@
 // The accounting file (VELMORAN.USR): 41-byte records of each caller's report quota,
-// shared by every node; find, append and update under an advisory lock.
+// shared by every node; record operations and locked read-change-write steps.
 #include "common/accounts.h"
 
 #include "common/door_config.h"
@@ -51,53 +51,105 @@ void decode_account(const unsigned char (&record)[record_size], UserAccount &acc
   account.reports_allowed = get16(record + allowed_at);
 }
 
-// A partial record at the end is no record: matching it would give the number of
-// the record before it, and an update would then overwrite that one.
+namespace {
+
+// The search on an open handle from its current position. A partial record at the
+// end is no record: matching it would give the number of the record before it, and
+// an update would then overwrite that one.
+std::int16_t find_in(int h, std::string_view wanted, UserAccount &account) {
+  std::uint32_t count = 0;
+  int last = 1;
+  while (account.name.view() != wanted && last != 0) {
+    unsigned char record[record_size];
+    last = dos_file::dos_read(h, record, record_size);
+    if (last < 0) // a read error ends the search
+      return 0;
+    if (last == record_size)
+      decode_account(record, account);
+    else if (last > 0)
+      return 0;
+    count += std::uint32_t(last);
+  }
+  if (count == 0 || account.name.view() != wanted)
+    return 0;
+  return std::int16_t(count / record_size);
+}
+
+// The append on an open handle: after the last whole record, over a partial one.
+std::int16_t append_in(int h, const UserAccount &account) {
+  unsigned char record[record_size];
+  encode_account(account, record);
+  std::int32_t size = dos_file::dos_seek(h, 0, 2);
+  std::int32_t n = size < 0 ? -1 : size / record_size;
+  if (n >= 0 && n < max_records && dos_file::dos_seek(h, n * record_size, 0) >= 0 &&
+      dos_file::dos_write(h, record, record_size) == record_size)
+    return std::int16_t(n + 1);
+  return 0;
+}
+
+// What an append to a file that could not be opened reports: the seek and the
+// write that cannot be made.
+void report_failed_append(const UserAccount &account) {
+  unsigned char record[record_size];
+  encode_account(account, record);
+  dos_file::dos_seek(-1, 0, 2);
+  dos_file::dos_write(-1, record, record_size);
+}
+
+std::int32_t offset_of(std::int16_t record_number) {
+  return (std::int32_t(record_number) - 1) * record_size;
+}
+
+// Reads one whole record; false when it is not there whole or does not hold name.
+bool read_named(int h, std::int16_t record_number, std::string_view name, UserAccount &account) {
+  unsigned char record[record_size];
+  if (record_number < 1 || dos_file::dos_seek(h, offset_of(record_number), 0) < 0 ||
+      dos_file::dos_read(h, record, record_size) != record_size)
+    return false;
+  UserAccount read;
+  decode_account(record, read);
+  if (read.name.view() != name)
+    return false;
+  account = read;
+  return true;
+}
+
+bool write_at(int h, std::int16_t record_number, const UserAccount &account) {
+  unsigned char record[record_size];
+  encode_account(account, record);
+  return dos_file::dos_seek(h, offset_of(record_number), 0) >= 0 &&
+         dos_file::dos_write(h, record, record_size) == record_size;
+}
+
+// Opens the file for reading and writing under its exclusive lock; the lock goes
+// with the handle's close.
+int open_locked() {
+  int h = dos_file::dos_open(user_file(), 2);
+  if (h >= 0)
+    locks::lock_exclusive(h);
+  return h;
+}
+
+} // namespace
+
 std::int16_t find_user(std::string_view wanted, UserAccount &account) {
   int h = dos_file::dos_open(user_file(), 0);
   if (h < 0)
     return 0;
   locks::lock_shared(h);
-  std::uint32_t count = 0;
-  bool whole = true;
-  int last = 1;
-  while (account.name.view() != wanted && last != 0) {
-    unsigned char record[record_size];
-    last = dos_file::dos_read(h, record, record_size);
-    if (last < 0) { // a read error ends the search
-      dos_file::dos_close(h);
-      return 0;
-    }
-    if (last == record_size)
-      decode_account(record, account);
-    else if (last > 0) {
-      whole = false;
-      break;
-    }
-    count += std::uint32_t(last);
-  }
+  std::int16_t found = find_in(h, wanted, account);
   dos_file::dos_close(h);
-  if (!whole || count == 0 || account.name.view() != wanted)
-    return 0;
-  return std::int16_t(count / record_size);
+  return found;
 }
 
 std::int16_t append_user(const UserAccount &account) {
-  unsigned char record[record_size];
-  encode_account(account, record);
   int h = dos_file::dos_open(user_file(), 2);
-  if (h < 0) { // the layer reports the seek and the write that cannot be made
-    dos_file::dos_seek(h, 0, 2);
-    dos_file::dos_write(h, record, record_size);
+  if (h < 0) {
+    report_failed_append(account);
     return 0;
   }
   locks::lock_exclusive(h); // other nodes append too: size, position and write as one
-  std::int32_t size = dos_file::dos_seek(h, 0, 2);
-  std::int32_t n = size < 0 ? -1 : size / record_size;
-  std::int16_t result = 0;
-  if (n >= 0 && n < max_records && dos_file::dos_seek(h, n * record_size, 0) >= 0 &&
-      dos_file::dos_write(h, record, record_size) == record_size)
-    result = std::int16_t(n + 1);
+  std::int16_t result = append_in(h, account);
   dos_file::dos_close(h);
   return result;
 }
@@ -105,14 +157,95 @@ std::int16_t append_user(const UserAccount &account) {
 void update_user(const UserAccount &account, std::int16_t record_number) {
   if (record_number < 1)
     return;
-  int h = dos_file::dos_open(user_file(), 2);
+  int h = open_locked();
   if (h < 0)
     return;
-  unsigned char record[record_size];
-  encode_account(account, record);
+  write_at(h, record_number, account);
+  dos_file::dos_close(h);
+}
+
+bool has_report_left(const UserAccount &account) {
+  return account.reports_taken < account.reports_allowed || account.reports_allowed == -1;
+}
+
+// A file that is there is opened, never made anew: creating it again would empty
+// it under another node's records. Whether it needs its first record is decided
+// under the lock, by its size, so exactly one node writes it.
+void create_user_file(const UserAccount &first) {
+  const bool existed = dos_file::file_exists(user_file());
+  int h = existed ? dos_file::dos_open(user_file(), 2) : dos_file::dos_open_or_create(user_file());
+  if (h < 0) {
+    if (!existed)
+      report_failed_append(first);
+    return;
+  }
   locks::lock_exclusive(h);
-  if (dos_file::dos_seek(h, (std::int32_t(record_number) - 1) * record_size, 0) >= 0)
-    dos_file::dos_write(h, record, record_size);
+  if (dos_file::dos_seek(h, 0, 2) == 0)
+    append_in(h, first);
+  dos_file::dos_close(h);
+}
+
+std::int16_t find_or_append_user(std::string_view wanted, const UserAccount *add,
+                                 UserAccount &account) {
+  account.name.clear();
+  int h = open_locked();
+  if (h < 0) { // nothing can be written: what can be read still counts
+    std::int16_t found = find_user(wanted, account);
+    if (found != 0 || !add)
+      return found;
+    account = *add;
+    return append_user(*add);
+  }
+  std::int16_t found = find_in(h, wanted, account);
+  if (found == 0 && add) {
+    account = *add;
+    found = append_in(h, *add);
+  }
+  dos_file::dos_close(h);
+  return found;
+}
+
+bool read_user(std::int16_t record_number, std::string_view name, UserAccount &account) {
+  int h = dos_file::dos_open(user_file(), 0);
+  if (h < 0)
+    return false;
+  locks::lock_shared(h); // no half-written record
+  bool read = read_named(h, record_number, name, account);
+  dos_file::dos_close(h);
+  return read;
+}
+
+Reservation reserve_report(std::int16_t record_number, std::string_view name,
+                           UserAccount &account) {
+  int h = open_locked();
+  if (h < 0)
+    return Reservation::no_file;
+  UserAccount read;
+  Reservation result = Reservation::not_found;
+  if (read_named(h, record_number, name, read)) {
+    account = read;
+    result = Reservation::no_report_left;
+    if (has_report_left(read)) {
+      ++read.reports_taken;
+      if (write_at(h, record_number, read))
+        result = Reservation::reserved;
+    }
+  }
+  dos_file::dos_close(h);
+  return result;
+}
+
+void release_report(std::int16_t record_number, std::string_view name, UserAccount &account) {
+  int h = open_locked();
+  if (h < 0)
+    return;
+  UserAccount read;
+  if (read_named(h, record_number, name, read)) {
+    if (read.reports_taken > 0)
+      --read.reports_taken;
+    if (write_at(h, record_number, read))
+      account = read;
+  }
   dos_file::dos_close(h);
 }
 

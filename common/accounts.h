@@ -1,5 +1,5 @@
 // The accounting file (VELMORAN.USR): 41-byte records of each caller's report quota,
-// shared by every node; find, append and update under an advisory lock.
+// shared by every node; record operations and locked read-change-write steps.
 #pragma once
 
 #include "common/short_text.h"
@@ -35,5 +35,45 @@ std::int16_t find_user(std::string_view wanted, UserAccount &account);
 std::int16_t append_user(const UserAccount &account);
 // Writes the account at record (1 or more); nothing when the file cannot be opened.
 void update_user(const UserAccount &account, std::int16_t record);
+
+// True while the account may take another report: fewer taken than allowed, or unlimited.
+bool has_report_left(const UserAccount &account);
+
+// ---- Steps for nodes that share the file ----
+// Each step below reads, changes and writes under one exclusive lock on one open
+// handle, so that no node's change is lost to another's and no decision rests on
+// a count that another node has changed since.
+
+// Creates the file when it is missing, never emptying one that is there (another
+// node may just have made it and added to it). A file without any bytes gets first
+// as its first record, so that it is first whichever node made the file.
+void create_user_file(const UserAccount &first);
+
+// find_user for wanted and, when it finds nothing and add is given, append_user of
+// *add, as one step: two nodes adding the same caller at once make one record.
+// account gets the record found, or *add. The record number; 0 when nothing was
+// found and nothing added. A file that cannot be opened for writing is searched
+// (and appended to) by the plain operations.
+std::int16_t find_or_append_user(std::string_view wanted, const UserAccount *add,
+                                 UserAccount &account);
+
+// Reads record into account when it still holds name (it may have been deleted and
+// reused meanwhile); false, account unchanged, otherwise.
+bool read_user(std::int16_t record, std::string_view name, UserAccount &account);
+
+enum class Reservation {
+  reserved,       // one report counted in the record
+  no_report_left, // the count read under the lock leaves none
+  not_found,      // the record no longer holds the name
+  no_file,        // the file cannot be opened for writing: nothing read or written
+};
+// Counts one report for name at record before the report is made, when the count
+// read under the lock leaves one: two nodes can never both take the last report.
+// account gets the record as read, before the count.
+Reservation reserve_report(std::int16_t record, std::string_view name, UserAccount &account);
+// Takes back a reserved report that was not delivered (never below 0), keeping
+// what other nodes counted meanwhile. account gets the record as written; nothing
+// changes when the record no longer holds name.
+void release_report(std::int16_t record, std::string_view name, UserAccount &account);
 
 } // namespace accounts

@@ -1,12 +1,14 @@
 // Tests of the accounting file: the record layout, find/append/update on small
-// fixtures, and two nodes appending at once.
+// fixtures, the locked steps, and many nodes changing the file at once.
 #include "common/accounts.h"
 
 #include "common/door_config.h"
 #include "common/dos_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -164,6 +166,176 @@ TEST_F(Accounts, TwoNodesAppendingAtOnceKeepEveryRecord) {
   }
   EXPECT_EQ(seen[0], 1000);
   EXPECT_EQ(seen[1], 1000);
+}
+
+// Runs body in n forked processes at once; each child's exit code is body's result.
+// Gives true when every child ended with 0.
+bool on_nodes(int n, const std::function<int(int node)> &body) {
+  std::vector<pid_t> kids;
+  for (int k = 0; k < n; ++k) {
+    pid_t p = fork();
+    if (p == 0)
+      _exit(body(k));
+    kids.push_back(p);
+  }
+  bool all = true;
+  for (pid_t p : kids) {
+    int status = 0;
+    waitpid(p, &status, 0);
+    all = all && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return all;
+}
+
+const UserAccount sysop{"SYSOP", 0, -1};
+
+TEST_F(Accounts, CreateMakesAMissingFileWithItsFirstRecordAndNeverEmptiesOne) {
+  accounts::create_user_file(sysop);
+  EXPECT_EQ(get(), record("SYSOP", 0, -1));
+  put(record("SYSOP", 4, -1) + record("AL", 1, 5));
+  accounts::create_user_file(sysop);
+  EXPECT_EQ(get(), record("SYSOP", 4, -1) + record("AL", 1, 5));
+  put(""); // a file without bytes gets the first record whoever made it
+  accounts::create_user_file(sysop);
+  EXPECT_EQ(get(), record("SYSOP", 0, -1));
+  put("partial"); // bytes are there: not ours to touch
+  accounts::create_user_file(sysop);
+  EXPECT_EQ(get(), "partial");
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Accounts, CreateInAMissingDirectoryReportsAndMakesNothing) {
+  door_config::config.UserFile = root + "/none/VELMORAN.USR";
+  accounts::create_user_file(sysop);
+  EXPECT_EQ(messages.size(), 3u); // the create, the seek and the write
+  EXPECT_FALSE(dos_file::file_exists(door_config::config.UserFile));
+}
+
+TEST_F(Accounts, FindOrAppendAddsOnlyWhatIsNotThere) {
+  put(record("SYSOP", 0, -1) + record("AL", 1, 5));
+  UserAccount a;
+  const UserAccount bo{"BO", 0, 3};
+  EXPECT_EQ(accounts::find_or_append_user("AL", &bo, a), 2);
+  EXPECT_EQ(a.name, "AL");
+  EXPECT_EQ(a.reports_taken, 1);
+  EXPECT_EQ(accounts::find_or_append_user("BO", nullptr, a), 0);
+  EXPECT_EQ(get().size(), 82u);
+  EXPECT_EQ(accounts::find_or_append_user("BO", &bo, a), 3);
+  EXPECT_EQ(a.name, "BO");
+  EXPECT_EQ(a.reports_allowed, 3);
+  EXPECT_EQ(accounts::find_or_append_user("BO", &bo, a), 3);
+  EXPECT_EQ(get(), record("SYSOP", 0, -1) + record("AL", 1, 5) + record("BO", 0, 3));
+}
+
+TEST_F(Accounts, FindOrAppendWithoutAFileReportsTheAppend) {
+  UserAccount a;
+  const UserAccount bo{"BO", 0, 3};
+  EXPECT_EQ(accounts::find_or_append_user("BO", &bo, a), 0);
+  EXPECT_EQ(a.name, "BO"); // the caller goes on with the account it would have had
+  EXPECT_EQ(messages.size(), 2u);
+}
+
+TEST_F(Accounts, ReserveCountsAgainstTheRecordAsItIs) {
+  struct Case {
+    std::string file;
+    std::int16_t record;
+    accounts::Reservation result;
+    std::int16_t taken_after; // in the file
+  } cases[] = {
+      {record("SYSOP", 0, -1) + record("AL", 2, 5), 2, accounts::Reservation::reserved, 3},
+      {record("SYSOP", 0, -1) + record("AL", 5, 5), 2, accounts::Reservation::no_report_left, 5},
+      {record("SYSOP", 0, -1) + record("AL", 0, 0), 2, accounts::Reservation::no_report_left, 0},
+      {record("AL", 9, -1), 1, accounts::Reservation::reserved, 10},
+      {record("SYSOP", 0, -1) + record("BO", 2, 5), 2, accounts::Reservation::not_found, 2},
+      {record("SYSOP", 0, -1) + record("", 2, 5), 2, accounts::Reservation::not_found, 2},
+      {record("SYSOP", 0, -1) + record("AL", 2, 5).substr(0, 40), 2,
+       accounts::Reservation::not_found, -1},
+      {record("SYSOP", 0, -1), 2, accounts::Reservation::not_found, -1},
+  };
+  for (const Case &c : cases) {
+    put(c.file);
+    UserAccount a{"KEPT", 7, 7};
+    EXPECT_EQ(accounts::reserve_report(c.record, "AL", a), c.result) << c.taken_after;
+    if (c.result == accounts::Reservation::not_found) {
+      EXPECT_EQ(a.name, "KEPT");
+      EXPECT_EQ(get(), c.file);
+      continue;
+    }
+    EXPECT_EQ(a.name, "AL");
+    EXPECT_EQ(a.reports_taken,
+              c.result == accounts::Reservation::reserved ? c.taken_after - 1 : c.taken_after);
+    UserAccount stored;
+    ASSERT_TRUE(accounts::read_user(c.record, "AL", stored));
+    EXPECT_EQ(stored.reports_taken, c.taken_after);
+  }
+  std::system(("rm " + root + "/VELMORAN.USR").c_str());
+  UserAccount a;
+  EXPECT_EQ(accounts::reserve_report(1, "AL", a), accounts::Reservation::no_file);
+  EXPECT_FALSE(dos_file::file_exists(door_config::config.UserFile));
+}
+
+TEST_F(Accounts, ReleaseKeepsWhatOtherNodesCounted) {
+  put(record("SYSOP", 0, -1) + record("AL", 2, 9));
+  UserAccount mine;
+  ASSERT_EQ(accounts::reserve_report(2, "AL", mine), accounts::Reservation::reserved);
+  UserAccount theirs;
+  ASSERT_EQ(accounts::reserve_report(2, "AL", theirs), accounts::Reservation::reserved);
+  accounts::release_report(2, "AL", mine); // mine was not delivered
+  EXPECT_EQ(mine.reports_taken, 3);
+  EXPECT_EQ(get(), record("SYSOP", 0, -1) + record("AL", 3, 9));
+
+  put(record("SYSOP", 0, -1) + record("AL", 0, 9)); // the sysop reset the count meanwhile
+  accounts::release_report(2, "AL", mine);
+  EXPECT_EQ(get(), record("SYSOP", 0, -1) + record("AL", 0, 9));
+  put(record("SYSOP", 0, -1) + record("BO", 4, 9)); // the record went to someone else
+  accounts::release_report(2, "AL", mine);
+  EXPECT_EQ(get(), record("SYSOP", 0, -1) + record("BO", 4, 9));
+}
+
+// Ten nodes start at once on a missing file, each for its own caller and for one
+// shared caller: one SYSOP record first, one record per caller.
+TEST_F(Accounts, NodesStartingAtOnceMakeEachRecordOnce) {
+  constexpr int nodes = 10;
+  ASSERT_TRUE(on_nodes(nodes, [](int k) {
+    accounts::create_user_file(sysop);
+    UserAccount a;
+    const UserAccount own{"CALLER " + std::to_string(k), 0, 5};
+    const UserAccount shared{"SHARED", 0, 5};
+    if (accounts::find_or_append_user(own.name.view(), &own, a) < 2)
+      return 1;
+    return accounts::find_or_append_user("SHARED", &shared, a) < 2 ? 2 : 0;
+  }));
+  const std::string bytes = get();
+  ASSERT_EQ(bytes.size(), std::size_t(nodes + 2) * 41);
+  EXPECT_EQ(bytes.substr(0, 41), record("SYSOP", 0, -1));
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < bytes.size(); at += 41)
+    names.push_back(bytes.substr(at + 1, std::size_t(bytes[at])));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a duplicate";
+}
+
+// Ten nodes taking reports for one caller as fast as they can: exactly the quota
+// is taken, and every report taken is in the count.
+TEST_F(Accounts, NodesReservingAtOnceNeverPassTheQuota) {
+  constexpr int nodes = 10, quota = 400;
+  put(record("SYSOP", 0, -1) + record("AL", 0, quota));
+  const std::string tally = root + "/tally";
+  ASSERT_TRUE(on_nodes(nodes, [&tally](int) {
+    int taken = 0;
+    UserAccount a;
+    while (accounts::reserve_report(2, "AL", a) == accounts::Reservation::reserved)
+      ++taken;
+    std::ofstream(tally, std::ios::app) << taken << "\n" << std::flush;
+    return 0;
+  }));
+  std::ifstream in(tally);
+  int total = 0, lines = 0;
+  for (int n; in >> n; ++lines)
+    total += n;
+  EXPECT_EQ(lines, nodes);
+  EXPECT_EQ(total, quota);
+  EXPECT_EQ(get(), record("SYSOP", 0, -1) + record("AL", quota, quota));
 }
 
 } // namespace

@@ -117,6 +117,19 @@ int dos_create(std::string_view name) {
   return fd;
 }
 
+int dos_open_or_create(std::string_view name) {
+  file_name_buffer = name;
+  dos_names::Resolved r = dos_names::resolve(name);
+  if (r.dos_error)
+    return dos_check(r.dos_error), -1;
+  int fd = r.device == dos_names::Device::none ? host_file::open_or_create(r.host)
+                                               : open_resolved(r, 2, false);
+  if (fd < 0)
+    return dos_check(host_file::last_error()), -1;
+  error = 0;
+  return fd;
+}
+
 int dos_read(int handle, void *buffer, int count) {
   if (count < 0)
     return dos_check(dos_errors::invalid_parameter), -1;

@@ -31,6 +31,10 @@ std::string_view reason_text(int dos_error, char (&digits)[12]);
 int dos_open(std::string_view name, int mode);
 // Creates (or truncates) a file for reading and writing; message and -1 on failure.
 int dos_create(std::string_view name);
+// Opens a file for reading and writing, creating it when it is missing but never
+// emptying one that is there (another node may just have made it); devices are
+// opened. Message and -1 on failure.
+int dos_open_or_create(std::string_view name);
 // Reads up to count bytes: bytes read (0 at the end) or -1 with the message.
 int dos_read(int handle, void *buffer, int count);
 // Writes count bytes: bytes written or -1 with the message.

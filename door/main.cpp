@@ -110,39 +110,33 @@ void clear_work_dir() {
 
 // ---- The caller's account ----
 
+// The first node to need the file makes it, with the SYSOP record first; a file
+// that is there is never made anew.
 void ensure_user_file() {
-  if (dos_file::file_exists(config.UserFile.view()))
-    return;
-  int h = dos_file::dos_create(config.UserFile.view());
-  dos_file::dos_close(h);
   accounts::UserAccount sysop;
   sysop.name = "SYSOP";
   sysop.reports_taken = 0;
   sysop.reports_allowed = -1;
-  accounts::append_user(sysop);
+  accounts::create_user_file(sysop);
 }
 
 // A caller without a record gets one: with MaxReport 0 or less always (quota
 // -MaxReport), with a positive MaxReport when the caller's security level reaches
-// Security (quota MaxReport). An admitted caller always has a real record.
+// Security (quota MaxReport). An admitted caller always has a real record. Finding
+// and adding are one step, so a caller on two nodes at once gets one record.
 void settle_account() {
+  const bool admit_new =
+      config.MaxReport <= 0 || int(pcboard_files::pcb_user.security_level) >= int(config.Security);
+  accounts::UserAccount fresh;
+  fresh.name = startup::caller_name;
+  fresh.reports_taken = 0;
+  fresh.reports_allowed =
+      std::int16_t(config.MaxReport <= 0 ? -config.MaxReport : config.MaxReport);
   state.access_granted = false;
   state.account.name.clear();
-  state.account_record = accounts::find_user(startup::caller_name.view(), state.account);
-  if (state.account_record != 0) {
-    state.access_granted = true;
-    return;
-  }
-  bool admit_new =
-      config.MaxReport <= 0 || int(pcboard_files::pcb_user.security_level) >= int(config.Security);
-  if (!admit_new)
-    return;
-  state.account.name = startup::caller_name;
-  state.account.reports_taken = 0;
-  state.account.reports_allowed =
-      std::int16_t(config.MaxReport <= 0 ? -config.MaxReport : config.MaxReport);
-  state.account_record = accounts::append_user(state.account);
-  state.access_granted = config.MaxReport <= 0 || state.account_record != 0;
+  state.account_record = accounts::find_or_append_user(startup::caller_name.view(),
+                                                       admit_new ? &fresh : nullptr, state.account);
+  state.access_granted = state.account_record != 0 || (admit_new && config.MaxReport <= 0);
 }
 
 // ---- The passes ----
@@ -162,9 +156,11 @@ void selection_pass() {
   report::report_and_download();
 }
 
+// Other nodes count reports for the same caller: the test uses the record as it
+// is now.
 bool quota_left() {
-  return state.account.reports_taken < state.account.reports_allowed ||
-         state.account.reports_allowed == -1;
+  report::refresh_account();
+  return accounts::has_report_left(state.account);
 }
 
 void run_passes() {

@@ -164,10 +164,50 @@ bool deliver() {
   return sent;
 }
 
+// Where the report about to be made is counted.
+enum class Hold {
+  in_file,   // reserved in the record under the lock
+  in_memory, // the file cannot be written: counted in this run only, as before
+  refused,   // no report left
+};
+
+// Counts the report before it is made, against the record as it is under the lock,
+// so that two nodes can never both take the caller's last report. A record that no
+// longer holds the caller's name (deleted and reused meanwhile) has no report left
+// for this run.
+Hold reserve() {
+  DoorState &s = door_state::state;
+  if (s.account_record > 0) {
+    accounts::UserAccount read = s.account;
+    switch (accounts::reserve_report(s.account_record, s.account.name.view(), read)) {
+    case accounts::Reservation::reserved:
+      s.account = read;
+      return Hold::in_file;
+    case accounts::Reservation::no_report_left:
+      s.account = read;
+      return Hold::refused;
+    case accounts::Reservation::not_found:
+      s.account.reports_taken = 0;
+      s.account.reports_allowed = 0;
+      return Hold::refused;
+    case accounts::Reservation::no_file:
+      break;
+    }
+  }
+  return accounts::has_report_left(s.account) ? Hold::in_memory : Hold::refused;
+}
+
 } // namespace
+
+void refresh_account() {
+  DoorState &s = door_state::state;
+  if (s.account_record > 0)
+    accounts::read_user(s.account_record, s.account.name.view(), s.account);
+}
 
 void report_and_download() {
   DoorState &s = door_state::state;
+  refresh_account();
   show_selection();
   display::display_text(
       joined({colour(7), " Is this correct? (Y/", colour(3), "N", colour(7), "/Q): ", colour(8)}));
@@ -180,6 +220,11 @@ void report_and_download() {
   }
   if (!(input::input_word == "Y"))
     return;
+  // Another node may have taken the last report since the pass began: the
+  // passes' quota test then tells the caller.
+  const Hold hold = reserve();
+  if (hold == Hold::refused)
+    return;
 
   display::display_text(colour(5));
   display::display_line("Please wait while I create your report....");
@@ -190,13 +235,15 @@ void report_and_download() {
   s.report_zip_path = work_path(s.report_zip_name.view());
   build_archive(report_text);
 
+  // The record already counts the report; one that was not delivered is taken
+  // back, keeping what other nodes counted meanwhile.
   if (deliver()) {
     pcboard_files::log_line("Download completed in VELMORAN", false);
     ++s.account.reports_taken;
-    if (s.account_record > 0)
-      accounts::update_user(s.account, s.account_record);
   } else {
     pcboard_files::log_line("Download in Velmoran NOT successfull", false);
+    if (hold == Hold::in_file)
+      accounts::release_report(s.account_record, s.account.name.view(), s.account);
   }
   // A missing archive (PKZIP made none) is nothing to delete.
   if (dos_file::file_exists(s.report_zip_path.view()))

@@ -398,12 +398,10 @@ void write_caller_log(std::string_view text_in, bool shown) {
   PathText path = pcb_dat.caller_log_path;
   if (path.size() < 3)
     return;
-  int h;
-  if (dos_file::file_exists(path.view())) {
-    h = dos_file::dos_open(path.view(), 2);
-  } else {
-    h = dos_file::dos_create(path.view());
-  }
+  // A missing log is made without emptying it: another node may have made it and
+  // written its first line an instant before.
+  int h = dos_file::file_exists(path.view()) ? dos_file::dos_open(path.view(), 2)
+                                             : dos_file::dos_open_or_create(path.view());
   if (h < 0)
     return;
   // Every node of the board appends here: the lock covers finding the end and writing.

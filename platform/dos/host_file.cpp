@@ -83,6 +83,10 @@ int create(const std::string &host) {
   return open_with(host, O_RDWR | O_CREAT | O_TRUNC);
 }
 
+int open_or_create(const std::string &host) {
+  return open_with(host, O_RDWR | O_CREAT);
+}
+
 int open_printer(const std::string &host) {
   return open_output(host, true);
 }

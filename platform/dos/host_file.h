@@ -14,6 +14,9 @@ int last_error();
 
 int open(const std::string &host, int mode); // 0 read, 1 write, 2 read/write; never creates
 int create(const std::string &host);         // read/write, truncates an existing file
+// Read/write; a missing file is created, an existing one is opened as it is (never
+// emptied), so that several processes may make the same file at once.
+int open_or_create(const std::string &host);
 // A printer file or device: opened for writing at its end, created when missing,
 // never truncated (a printer takes what it is sent).
 int open_printer(const std::string &host);
