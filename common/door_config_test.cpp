@@ -1,5 +1,5 @@
 // Tests of the door settings reader: defaults for empty and missing lines, the
-// number and sign rules, the 80- and 64-character limits, and a missing file.
+// number and sign rules, the 80- and 64-character limits, whole paths, and a missing file.
 #include "common/door_config.h"
 
 #include <cstdlib>
@@ -78,14 +78,43 @@ TEST_F(DoorConfigTest, NumberSignAndDisplayRules) {
   }
 }
 
-TEST_F(DoorConfigTest, LongLinesAreCut) {
-  std::string seventy(70, 'u');
+TEST_F(DoorConfigTest, LongLinesAreCutButPathsAreTakenWhole) {
   std::string hundred(100, 'i');
-  read(hundred + "\r\nW\r\n" + seventy + "\r\n1\r\n2\r\n");
+  std::string user_file = "/srv/bbs/doors/" + std::string(60, 'u') + "/VELMORAN.USR";
+  std::string work_dir = "/srv/" + std::string(250, 'w');
+  std::string log_file = "/var/log/" + std::string(90, 'l') + "/VELMORAN.LOG";
+  read(hundred + "\r\n" + work_dir + "\r\n" + user_file + "\r\n1\r\n2\r\n" + log_file + "\r\n");
   EXPECT_EQ(config.Interface, std::string(64, 'i'));
-  EXPECT_EQ(config.WorkDir, "W"); // the rest of line 1 was skipped, not taken as line 2
-  EXPECT_EQ(config.UserFile, std::string(64, 'u'));
+  EXPECT_EQ(config.WorkDir, work_dir); // the rest of line 1 was skipped, not taken as line 2
+  EXPECT_EQ(config.UserFile, user_file);
+  EXPECT_EQ(config.LogFile, log_file);
   EXPECT_EQ(config.MaxReport, 2);
+  EXPECT_TRUE(config.too_long.empty());
+}
+
+// A path longer than a path text holds is never cut to another name: the setting
+// stays empty and is named, the lines after it are still read in their places.
+TEST_F(DoorConfigTest, PathTooLongToHoldIsNamedNotCut) {
+  const std::string fits(255, 'f');
+  const std::string over(256, 'o');
+  struct Case {
+    std::string work, user, log;
+    const char *too_long;
+  } cases[] = {
+      {fits, fits, fits, ""},
+      {"W", over + "/VELMORAN.USR", "L", "UserFile"},
+      {over, "U", over, "WorkDir"},
+      {"W", "U", over, "LogFile"},
+  };
+  for (const Case &c : cases) {
+    read("BIOS\r\n" + c.work + "\r\n" + c.user + "\r\n1\r\n-4\r\n" + c.log + "\r\nY\r\n");
+    EXPECT_EQ(config.too_long, c.too_long) << c.too_long;
+    EXPECT_EQ(config.WorkDir, c.work.size() > 255 ? "" : c.work);
+    EXPECT_EQ(config.UserFile, c.user.size() > 255 ? "" : c.user);
+    EXPECT_EQ(config.LogFile, c.log.size() > 255 ? "" : c.log);
+    EXPECT_EQ(config.MaxReport, -4);
+    EXPECT_EQ(config.Display, "Y");
+  }
 }
 
 TEST_F(DoorConfigTest, UnopenableFileEndsWithItsDosError) {

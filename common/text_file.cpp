@@ -133,7 +133,7 @@ int text_read_line(TextFile &f, std::string &line) {
 }
 
 int text_read_line_max(TextFile &f, std::string &line, std::size_t max) {
-  return read_line(f, line, max < max_line ? max : max_line, false);
+  return read_line(f, line, max, false);
 }
 
 bool text_eof(TextFile &f) {

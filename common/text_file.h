@@ -46,7 +46,8 @@ int text_append(TextFile &f);  // open for writing at the end, over a Ctrl-Z end
 // result (0, or the DOS error of a failed read, or 104 when not open for reading).
 int text_read_line(TextFile &f, std::string &line);
 // The same rules, but only the first max characters of a line are kept and the
-// rest of a longer line is skipped (the readers of 80-character lines).
+// rest of a longer line is skipped (the readers of 80-character lines). Max may
+// exceed 255, for a reader that must see whether a value fits its text.
 int text_read_line_max(TextFile &f, std::string &line, std::size_t max);
 // True when nothing is left to read (or the file is not open for reading).
 bool text_eof(TextFile &f);

@@ -48,6 +48,15 @@ void check_prerequisites() {
                  "Notify Sysop");
 }
 
+// A path setting too long to be held whole would name another file (a cut
+// WorkDir can name a parent directory, a cut UserFile another accounting file):
+// the door refuses to start with it.
+void refuse_overlong_path() {
+  if (!config.too_long.empty())
+    startup::fatal_error(config.too_long.str() + " is too long for the configuration (more than " +
+                         std::to_string(PathText::max_length) + " characters)");
+}
+
 // ---- The working directory ----
 
 // Host directory of a DOS path's directory part ("" for a bare name: the current one).
@@ -70,12 +79,6 @@ std::string host_entry(const std::string &dir, const std::string &name) {
 // The door deletes every file in WorkDir: it refuses a WorkDir that holds its own
 // files (the configuration, VELMORAN.DB, the accounting file) or the PCBoard files.
 void guard_work_dir(const std::string &work) {
-  // A setting as long as the field may have been cut, and a cut path can name a
-  // parent directory: never empty that.
-  if (config.WorkDir.size() >= config.WorkDir.max_length)
-    startup::fatal_error("WorkDir is too long for the configuration (" +
-                         std::to_string(config.WorkDir.max_length) +
-                         " characters or more): " + config.WorkDir.str());
   const std::string own[] = {
       host_dir_of_file(startup::config_file_name.view()),
       host_dir_of_file("VELMORAN.DB"),
@@ -204,6 +207,7 @@ int main(int argc, char **argv) {
   if (!startup::config_file_name.empty())
     door_config::read_door_config(startup::config_file_name.view());
   startup::runtime_start();
+  refuse_overlong_path();
   check_prerequisites();
   startup::program_name = "Velmoran";
   display::display_file("WELCOME", 1);

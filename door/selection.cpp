@@ -142,6 +142,8 @@ ListChoice select_from_list(ListLayout layout, std::string_view title, std::stri
     display::display_text(joined({"Select a ", colour(6), "number", colour(3), " (Q=Exit): "}));
     read_answer();
     choice.number = 0;
+    if (startup::call_lost)
+      break; // the call is ending: no error line, no further prompt
     if (input::input_word == "Q") {
       door_state::state.quit = true;
       break;
@@ -209,6 +211,8 @@ void choose_style() {
       if (input::input_word == "Y")
         show_equipment_list();
     }
+    if (startup::call_lost)
+      break; // no confirmation is asked of a call that has ended
     display::new_line();
     display::display_text(
         joined({colour(7), " Select this Style (", colour(3), "Y", colour(7), "/N): "}));

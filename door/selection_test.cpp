@@ -123,6 +123,21 @@ TEST_F(Selection, AnEmptyListOffersOnlyQuit) {
   EXPECT_NE(line.sent.find("1 is an invalid selection"), std::string::npos);
 }
 
+// A caller timed out at the list prompt sees no error line and no Enter prompt
+// after "Keyboard Time Expired!"; the choice is none.
+TEST_F(Selection, NothingFollowsTheKeyboardTimeout) {
+  pcboard_files::pcb_dat.keyboard_timeout = 1;
+  const auto c = selection::select_from_list(ListLayout::columns, "T", list_file(numbered(5, "E")));
+  EXPECT_EQ(c.number, 0);
+  EXPECT_TRUE(startup::call_lost);
+  const std::size_t expired = line.sent.find("Keyboard Time Expired!");
+  ASSERT_NE(expired, std::string::npos) << line.sent;
+  const std::string after = line.sent.substr(expired);
+  EXPECT_EQ(after.find("invalid selection"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Press (Enter)"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Select a number"), std::string::npos) << after;
+}
+
 class Equipment : public Selection {
 protected:
   void show(const std::string &style_text) {

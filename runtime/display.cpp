@@ -77,6 +77,29 @@ void send_whole(std::string_view text, int c, int r) {
   show_locally(text, c, r);
 }
 
+// Counts a shown line. Counting alone never reaches the cancel value: it stops one
+// below it (far above any page length, so paging still comes), and a cancelled
+// count stays cancelled. Only a cancel stops the output, never a long file.
+void count_line() {
+  if (line_count < lines_cancelled - 1)
+    line_count = std::int16_t(line_count + 1);
+}
+
+// The caller is still on the line: at the local keyboard, or the carrier holds.
+bool line_up() {
+  return startup::local_caller || port::carrier_present();
+}
+
+// Whether a file display stops here. The log-off file (mode 2) is shown after the
+// runtime has ended the call (time limit, keyboard time-out, the sysop's log-off)
+// while the caller is still on the line: only a cancel or the carrier's loss stops
+// it, and no "More:" prompt is asked any more.
+bool file_stops(int mode) {
+  if (mode == 2 && startup::call_lost)
+    return line_count >= lines_cancelled || !line_up();
+  return check_more();
+}
+
 } // namespace
 
 void set_default_colour(std::string_view attribute_code, std::string_view colour_code) {
@@ -117,7 +140,7 @@ void new_line() {
   port::wait_tx_room();
   display_char('\r');
   display_char('\n');
-  line_count = std::int16_t(line_count + 1);
+  count_line();
   port::check_carrier();
 }
 
@@ -228,7 +251,7 @@ void flush_file_line(std::string &line) {
 }
 
 void display_file(std::string_view name, int mode) {
-  if (check_more())
+  if (file_stops(mode))
     return;
   // The name leaves room for the "G" of the graphics variant; a Linux path (the
   // log-off file of PCBOARD.DAT) is kept whole.
@@ -267,7 +290,7 @@ void display_file(std::string_view name, int mode) {
           flush_file_line(line);
           new_line();
         }
-        ended = check_more();
+        ended = file_stops(mode);
         break;
       case ctrl_z:
         flush_file_line(line);

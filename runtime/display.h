@@ -15,7 +15,8 @@ namespace display {
 extern ShortText<8> colour_table[9];
 // The last colour sequence handed out ("none" at start, so the first request yields one).
 extern ShortText<8> last_colour;
-// Lines shown since the last pause; >= 2000: output cancelled; -30000: non-stop.
+// Lines shown since the last pause; >= 2000: output cancelled (only a cancel sets
+// it: counting stops at 1999); -30000: non-stop.
 extern std::int16_t line_count;
 
 constexpr std::int16_t lines_cancelled = 2000;
@@ -55,7 +56,8 @@ bool check_more();
 
 // Shows a text file (base name up to 44 characters; the graphics variant NAME + "G"
 // when ANSI is on and it exists). Mode 1: the ordinary display with macros; mode 2:
-// plain lines, a leading ';' shown as a space (the log-off file). A missing file
+// plain lines, a leading ';' shown as a space (the log-off file, shown after the
+// call has ended as long as the caller is still on the line). A missing file
 // shows nothing.
 void display_file(std::string_view name, int mode);
 // Expands the macros of a collected file line, handles a clear-screen line, shows it

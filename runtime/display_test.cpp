@@ -268,6 +268,66 @@ TEST_F(Display, AnsweringNStopsTheFile) {
   EXPECT_EQ(display::line_count, 2000);
 }
 
+// Counting lines never looks like a cancel: with the pause off (a page length of
+// 10 or less) a long file is shown to its end, non-stop output as well.
+TEST_F(Display, LongFileWithoutPausesIsShownToItsEnd) {
+  std::string text;
+  for (int i = 1; i <= 2100; ++i)
+    text += "line " + std::to_string(i) + "\r\n";
+  const std::string f = write_file("F", text);
+  struct Case {
+    int page;
+    std::int16_t start;
+    int shows; // 16 shows take the non-stop count past 32000 lines
+  } cases[] = {{0, 0, 2}, {10, 0, 1}, {0, display::lines_non_stop, 16}};
+  for (const Case &c : cases) {
+    pcboard_files::pcb_user.page_length = std::uint8_t(c.page);
+    display::line_count = c.start;
+    for (int n = 0; n < c.shows; ++n) {
+      line = {};
+      display::display_file(f, 1);
+      ASSERT_NE(line.sent.find("line 2100\r\n"), std::string::npos) << c.page << "/" << n;
+    }
+    EXPECT_LT(display::line_count, display::lines_cancelled) << c.page;
+  }
+  display::line_count = display::lines_cancelled; // a cancel stays one while lines follow
+  display::new_line();
+  EXPECT_GE(display::line_count, display::lines_cancelled);
+  EXPECT_TRUE(display::check_more());
+}
+
+// The log-off file is shown after the runtime has ended the call, as long as the
+// line is up; a cancel or the carrier's loss still stops it, with no "More:".
+TEST_F(Display, LogOffFileIsShownToACallThatHasEnded) {
+  std::string text;
+  for (int i = 1; i <= 40; ++i)
+    text += ";line " + std::to_string(i) + "\r\n";
+  const std::string f = write_file("LOGOFF", text);
+  pcboard_files::pcb_user.page_length = 11;
+  startup::call_lost = true;
+  display::line_count = 30; // beyond the page: no pause is asked of an ended call
+  display::display_file(f, 2);
+  EXPECT_NE(line.sent.find(" line 1\r\n"), std::string::npos);
+  EXPECT_NE(line.sent.find(" line 40\r\n"), std::string::npos);
+  EXPECT_EQ(line.sent.find("More:"), std::string::npos);
+
+  line = {};
+  display::display_file(write_file("OTHER", "text\r\n"), 1); // any other file stops
+  EXPECT_TRUE(line.sent.empty());
+
+  line = {};
+  local_screen::push_keys("\x0B"); // the sysop's Ctrl-K
+  display::display_file(f, 2);
+  EXPECT_NE(line.sent.find(" line 1\r\n"), std::string::npos);
+  EXPECT_EQ(line.sent.find("line 2"), std::string::npos);
+
+  line = {};
+  line.carrier = false;
+  display::line_count = 0;
+  display::display_file(f, 2);
+  EXPECT_EQ(line.sent.find("line"), std::string::npos);
+}
+
 TEST_F(Display, LostCarrierStopsTheFileAtTheLineEnd) {
   line.carrier = false;
   display::display_file(write_file("F", "line 1\r\nline 2\r\n"), 1);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "platform/clock/clock.h"
+#include "runtime/display.h"
+#include "runtime/input.h"
 #include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/port.h"
@@ -34,6 +36,18 @@ protected:
     time_limits::start_accounting_clock();
     time_limits::call_times_known = true;
     startup::local_caller = false;
+    // What an earlier test of the same program left: each starts as a fresh call.
+    startup::call_lost = false;
+    startup::carrier_watch_off = false;
+    startup::entry_code = '-';
+    startup::ansi_enabled = false;
+    startup::standard_interface = true;
+    display::line_count = 0;
+    display::last_colour = "none";
+    display::colour_table[0] = "0";
+    input::type_ahead.clear();
+    input::input_text.clear();
+    input::input_word.clear();
     port::attach_fake_line(&line);
   }
   void TearDown() override {

@@ -285,7 +285,10 @@ void erase_prompt_line(int n) {
   display::show_default_colour();
 }
 
+// Once the call is ending no prompt is shown: nothing would answer it.
 void prompt(std::string_view text1, std::string_view text2) {
+  if (startup::call_lost)
+    return;
   display::display_yellow(text1.substr(0, 80));
   display::display_text(" ");
   display::display_green(text2.substr(0, 80));
@@ -303,6 +306,8 @@ void prompt_with_none(std::string_view text1, std::string_view text2) {
 }
 
 void press_enter() {
+  if (startup::call_lost)
+    return;
   display::new_line();
   display::display_yellow("Press (Enter) to continue: ");
   std::string answer;

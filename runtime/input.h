@@ -39,12 +39,12 @@ void input_line(int erase_length);
 void next_word();
 // Returns to the start of the prompt line and blanks it (n columns without ANSI).
 void erase_prompt_line(int n);
-// text1 in yellow, a space, text2 in green (each cut to 80).
+// text1 in yellow, a space, text2 in green (each cut to 80); nothing once the call is ending.
 void prompt(std::string_view text1, std::string_view text2);
 // prompt, then input_line(0); asked again while output was cancelled.
 void prompt_and_read(std::string_view text1, std::string_view text2);
 void prompt_with_none(std::string_view text1, std::string_view text2);
-// "Press (Enter) to continue: " and a one-character line.
+// "Press (Enter) to continue: " and a one-character line; nothing once the call is ending.
 void press_enter();
 // "Warning: Automatic disconnect in (M) minute(s)!"
 void warn_auto_disconnect(int minutes);

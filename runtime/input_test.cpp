@@ -239,6 +239,21 @@ TEST_F(Input, PressEnterTakesOneCharacter) {
   EXPECT_EQ(display::line_count, 1);
 }
 
+// Once the call is ending (here the keyboard time-out) nothing would answer a
+// prompt: none is shown.
+TEST_F(Input, NoPromptOnceTheCallIsEnding) {
+  pcboard_files::pcb_dat.keyboard_timeout = 1;
+  EXPECT_EQ(input::get_key(), input::key_call_ended);
+  ASSERT_TRUE(startup::call_lost);
+  line = {};
+  input::press_enter();
+  input::prompt("More:", "(Enter)? ");
+  input::prompt_and_read("Pick:", "(Q)uit? ");
+  EXPECT_EQ(line.sent.find("Press (Enter)"), std::string::npos) << line.sent;
+  EXPECT_EQ(line.sent.find("More:"), std::string::npos);
+  EXPECT_EQ(line.sent.find("Pick:"), std::string::npos);
+}
+
 TEST_F(Input, DisconnectWarningBelowFiveMinutes) {
   struct Case {
     int allowed;

@@ -6,6 +6,7 @@
 #include "platform/clock/clock.h"
 #include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
+#include "runtime/port.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,28 @@ TEST_F(Startup, LostCallLogsOffAndReleasesPcboardSys) {
   EXPECT_EQ("940615", user.substr(87, 6));
   EXPECT_EQ("11:50", user.substr(93, 5));
   EXPECT_EQ(15, user[183]); // 17 minutes less the 2 credit minutes
+}
+
+// A call the runtime ended (a time-out) is still on the line and sees the log-off
+// file; when the carrier has gone the file is skipped, the rest still goes out.
+TEST_F(Startup, LogOffFileIsShownWhileTheLineIsUp) {
+  write_board(false, {{47, pcb + "/LOGOFF"}});
+  write_all(pcb + "/LOGOFF", ";Goodbye from the board\r\n");
+  init({"VELMORAN.CNF", pcb.c_str()});
+  port::FakeLine line;
+  port::attach_fake_line(&line);
+  startup::runtime_start();
+  for (bool carrier : {true, false}) {
+    line = {};
+    line.carrier = carrier;
+    startup::call_lost = true;
+    startup::carrier_watch_off = false;
+    startup::show_logoff();
+    EXPECT_EQ(carrier, line.sent.find(" Goodbye from the board\r\n") != std::string::npos)
+        << carrier << line.sent;
+    EXPECT_NE(line.sent.find("Thanks for calling, JANE"), std::string::npos) << carrier;
+  }
+  port::attach_fake_line(nullptr);
 }
 
 TEST_F(Startup, LostCallOnANodeWithTheEventDue) {

@@ -140,7 +140,7 @@ TEST(SpineCall, LongHostPathsAreKeptWhole) {
   Board b;
   const std::string deep = b.dir + "/a-board-folder-whose-path-is-longer-than-dos-names";
   mkdir(deep.c_str(), 0777);
-  b.pcb = deep + "/pcb"; // WorkDir stays short: its setting holds 64 characters
+  b.pcb = deep + "/pcb";
   mkdir(b.pcb.c_str(), 0777);
   b.write_all_files(Caller{}, 0, 0);
   const std::string comspec = deep + "/VELMCMD";
@@ -156,15 +156,16 @@ TEST(SpineCall, LongHostPathsAreKeptWhole) {
   EXPECT_FALSE(exists(b.dir + "/$door.err"));
 }
 
-// A WorkDir as long as its field may have been cut to a parent directory: the door
-// refuses it rather than empty it.
-TEST(SpineCall, WorkDirAsLongAsItsFieldIsRefused) {
+// A WorkDir longer than a path holds is refused at the start: cut, it would name
+// a parent directory, which the door would empty.
+TEST(SpineCall, WorkDirTooLongToHoldIsRefused) {
   Board b;
   b.write_all_files(Caller{}, 0, 0);
-  const std::string parent = b.dir + "/w";
-  std::string work = parent + "/" + std::string(70 - parent.size() - 1, 'x');
-  mkdir(parent.c_str(), 0777);
-  mkdir(work.c_str(), 0777);
+  const std::string first = b.dir + "/" + std::string(150, 'x');
+  const std::string parent = first + "/" + std::string(255 - first.size() - 1, 'y');
+  ASSERT_EQ(255u, parent.size());
+  const std::string work = parent + "/work";
+  std::filesystem::create_directories(work);
   write_all(parent + "/KEEP.ME", "a file of the parent");
   b.write_config(0, 0, work);
   DoorRun r = run_door(
@@ -173,6 +174,7 @@ TEST(SpineCall, WorkDirAsLongAsItsFieldIsRefused) {
   EXPECT_EQ(99, r.exit_code);
   EXPECT_TRUE(has(read_all(b.dir + "/$door.err"), " WorkDir is too long")) << r.screen;
   EXPECT_TRUE(exists(parent + "/KEEP.ME"));
+  EXPECT_FALSE(exists(b.dir + "/VELMORAN.USR")); // refused before any account was touched
 }
 
 } // namespace
