@@ -17,6 +17,14 @@ bool chained = false;
 std::string next_path;
 std::vector<std::string> next_params;
 
+std::string variable(const std::string &name) {
+  const char *v = std::getenv(name.c_str());
+  if (!v)
+    v = std::getenv(names::upper(name).c_str());
+  return v ? v : "";
+}
+} // namespace
+
 std::vector<std::string> lines_of(const std::string &text) {
   std::vector<std::string> lines;
   std::string_view rest(text);
@@ -33,14 +41,6 @@ std::vector<std::string> lines_of(const std::string &text) {
   }
   return lines;
 }
-
-std::string variable(const std::string &name) {
-  const char *v = std::getenv(name.c_str());
-  if (!v)
-    v = std::getenv(names::upper(name).c_str());
-  return v ? v : "";
-}
-} // namespace
 
 std::string expand(std::string_view line, const std::vector<std::string> &params) {
   std::string out;

@@ -17,6 +17,8 @@ bool running();
 // Ends the running batch after its current line and goes on with this one.
 void chain(const std::string &host_path, std::vector<std::string> params);
 
+// The lines of a batch file: LF or CR LF ends a line, Ctrl-Z ends the file.
+std::vector<std::string> lines_of(const std::string &text);
 // The line with %0-%9, %% and %VAR% replaced (an unknown variable gives nothing; a lone
 // % stays as it is).
 std::string expand(std::string_view line, const std::vector<std::string> &params);

@@ -120,10 +120,14 @@ TEST(SpineStart, LocalOnlyAsTheLastParameterInUpperCase) {
     b.write_all_files(Caller{});
     write_all(b.dir + "/VELMORAN.USR", account_record("SYSOP", 0, 0));
     unlink((b.pcb + "/PCBOARD.SYS").c_str());
-    // A fatal start waits at "(15 second delay)"; a key there cuts it short.
-    Options o{.args = c.args, .keys = "\r\r\r\r"};
+    // A fatal start waits at "(15 second delay)"; a key there cuts it short. It is the
+    // only key typed then: one sent ahead would end the door before that answer is
+    // written, and the answer would go to a FIFO nobody reads any more.
+    Options o{.args = c.args};
     if (c.exit_code == 99)
       o.answers = {{"(15 second delay)", "\r"}};
+    else
+      o.keys = "\r\r\r\r";
     DoorRun r = run_door(b, o);
     EXPECT_EQ(c.exit_code, r.exit_code) << c.args.back() << "\n" << r.screen;
   }

@@ -1,0 +1,42 @@
+// Fuzz target: a display file (WELCOME, LOGOFF, ...) as any bytes, shown to a remote
+// caller on a fake line in either mode, macros expanded, with or without "More:" pauses.
+#include "fuzz/fuzz_support.h"
+#include "platform/clock/clock.h"
+#include "runtime/display.h"
+#include "runtime/local_screen.h"
+#include "runtime/pcboard_files.h"
+#include "runtime/port.h"
+#include "runtime/startup.h"
+#include "runtime/time_limits.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  if (size == 0)
+    return 0;
+  static pc_clock::FakeClock clock;
+  static port::FakeLine line;
+  const std::uint8_t how = data[0];
+  pc_clock::set_clock(&clock);
+  clock.set({1994, 6, 15}, {12, 0, 0, 0});
+  local_screen::init_model_only();
+  pcboard_files::reset_records();
+  pcboard_files::pcb_sys.logon_minute = 12 * 60;
+  pcboard_files::pcb_sys.time_allowed = 60;
+  pcboard_files::pcb_sys.minute_adjustment = 0;
+  pcboard_files::pcb_sys.conference_add_time = 0;
+  pcboard_files::pcb_sys.credit_minutes = 0;
+  pcboard_files::pcb_user.page_length = how & 1 ? 23 : 0;
+  time_limits::start_accounting_clock();
+  time_limits::call_times_known = true;
+  startup::local_caller = false;
+  startup::ansi_enabled = how & 2;
+  startup::caller_first_name = "ANN";
+  startup::caller_name = "ANN SMITH";
+  display::line_count = 0;
+  line = {};
+  line.received = std::string(64, '\r'); // Enter at every pause
+  port::attach_fake_line(&line);
+  const std::string name = fuzz_support::put("SHOWN", fuzz_support::text(data + 1, size - 1));
+  display::display_file(name, how & 4 ? 2 : 1);
+  port::attach_fake_line(nullptr);
+  return 0;
+}
