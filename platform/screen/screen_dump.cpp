@@ -5,7 +5,6 @@
 #include "platform/dos/host_file.h"
 
 #include <chrono>
-#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
