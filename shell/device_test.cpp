@@ -144,6 +144,25 @@ TEST(DeviceTargets, PkunzipWritesIntoAFifoInTheMembersPlace) {
   EXPECT_EQ(fifo.drain(), "Alfa Romeo\r\n");
   EXPECT_TRUE(fifo.still_a_fifo());
   EXPECT_EQ(names_in(dir / "WORK"), std::vector<std::string>{"A.0"});
+
+  // A link in the working folder never leads a member out of it: a link to a file is
+  // replaced itself, one to a FIFO or device is refused.
+  write_file(dir / "elsewhere/A.0", "keep");
+  fs::remove(dir / "WORK/A.0");
+  fs::create_symlink(dir / "elsewhere/A.0", dir / "WORK/A.0");
+  r = velmcmd("PKUNZIP -O DB.ZIP A.0 WORK\\", {.cwd = dir.path});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(fs::is_symlink(dir / "WORK/A.0"));
+  EXPECT_EQ(read_file(dir / "WORK/A.0"), "Alfa Romeo\r\n");
+  EXPECT_EQ(read_file(dir / "elsewhere/A.0"), "keep");
+  Fifo outside(dir / "elsewhere/fifo");
+  ASSERT_GE(outside.fd, 0);
+  fs::remove(dir / "WORK/A.0");
+  fs::create_symlink(outside.path, dir / "WORK/A.0");
+  EXPECT_NE(velmcmd("PKUNZIP -O DB.ZIP A.0 WORK\\", {.cwd = dir.path}).code, 0);
+  EXPECT_TRUE(fs::is_symlink(dir / "WORK/A.0"));
+  EXPECT_TRUE(outside.still_a_fifo());
+  EXPECT_EQ(outside.drain(), "");
 }
 
 } // namespace

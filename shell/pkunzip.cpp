@@ -239,9 +239,10 @@ int extract(zip_t *za, zip_uint64_t index, const Options &o, const host_io::Stre
                                zip_strerror(za) + "\n");
     return zip_error_code_zip(zip_get_error(za)) == ZIP_ER_MEMORY ? no_memory : damaged;
   }
-  // A device or FIFO in the member's place is written as it stands, never replaced.
+  // A device or FIFO in the member's place is written as it stands, never replaced; a
+  // link there is replaced itself, so that it cannot lead the member out of dest.
   host_file::Replacement out_file;
-  if (!host_file::begin_replace(target, "velmcmd", out_file)) {
+  if (!host_file::begin_replace(target, "velmcmd", out_file, false)) {
     int error = host_file::last_error(); // before printing, which is a write of its own
     zip_fclose(zf);
     host_io::print(io.err, "PKUNZIP: cannot create " + target + "\n");

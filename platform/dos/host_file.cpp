@@ -227,11 +227,15 @@ std::string final_target(const std::string &host) {
   return ::realpath(host.c_str(), buf) ? std::string(buf) : host;
 }
 
-bool begin_replace(const std::string &target, const char *prefix, Replacement &r) {
+bool begin_replace(const std::string &target, const char *prefix, Replacement &r,
+                   bool follow_links) {
   r = Replacement{};
-  r.target = final_target(target);
+  r.target = follow_links ? final_target(target) : target;
   struct stat st;
-  if (::stat(r.target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  bool there = ::stat(r.target.c_str(), &st) == 0;
+  if (!follow_links && there && !S_ISREG(st.st_mode) && kind_of(target) == S_IFLNK)
+    return fail_with(dos_errors::access_denied);
+  if (there && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode))
       return fail_with(dos_errors::access_denied);
     r.fd = open_with(r.target, O_WRONLY); // a device or FIFO takes the bytes itself

@@ -56,8 +56,11 @@ struct Replacement {
   std::string temp;   // the temporary file; empty when the target is written in place
 };
 // Opens the write; false (with last_error()) when it cannot be, a directory in the way
-// giving access denied.
-bool begin_replace(const std::string &target, const char *prefix, Replacement &r);
+// giving access denied. Without follow_links a link is itself replaced by the new file,
+// and a link to anything but a regular file is refused with access denied: for writes
+// into a working folder, where a planted link must not lead the write elsewhere.
+bool begin_replace(const std::string &target, const char *prefix, Replacement &r,
+                   bool follow_links = true);
 // Closes the write and puts the new file in place, with that modification time when
 // mtime >= 0. remove_old_first deletes the old regular file just before the rename
 // (renaming over it is atomic too, but on ext4 it makes the kernel write the new data
