@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -198,6 +199,23 @@ TEST_F(DosFile, MoveFileRenamesOrCopiesAndKeepsTheSourceWhenTheCopyFails) {
   put("empty", "");
   EXPECT_EQ(dos_file::move_file(path("empty"), path("moved")), 0);
   EXPECT_TRUE(dos_file::file_exists(path("moved")));
+}
+
+// A FIFO stands in for a device named by its path: moved onto, it takes the bytes and
+// stays; deleted, it stays too.
+TEST_F(DosFile, AFifoIsWrittenNeverReplacedOrDeleted) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+  int reader = open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  put("REPORT.TXT", "report");
+  EXPECT_EQ(dos_file::move_file(path("REPORT.TXT"), path("fifo")), 0);
+  dos_file::dos_delete(path("fifo"));
+  char buf[16] = {};
+  EXPECT_EQ(read(reader, buf, sizeof buf), 6);
+  EXPECT_STREQ(buf, "report");
+  close(reader);
+  struct stat st;
+  EXPECT_TRUE(lstat(path("fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 TEST_F(DosFile, MemoryBlocks) {

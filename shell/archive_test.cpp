@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zip.h>
+
 namespace {
 
 using namespace velmcmd_testing;
@@ -120,6 +122,116 @@ TEST(Pkunzip, NamesAreComparedAsStoredBytes) {
   r = velmcmd("PKUNZIP -O N.ZIP *.TXT ALL\\", {.cwd = dir.path}); // through the full reader
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(names_in(dir / "ALL"), std::vector<std::string>{name});
+}
+
+TEST(Pkunzip, AnEmptyWordIsABadParameter) {
+  Database db;
+  for (const char *line : {"PKUNZIP VELMORAN.DB \"\" A.0", "PKUNZIP \"\" VELMORAN.DB A.0",
+                           "PKUNZIP -O VELMORAN.DB A.0 \"\""})
+    EXPECT_EQ(velmcmd(line, {.cwd = db.dir.path}).code, 10) << line;
+  EXPECT_FALSE(exists(db.dir / "A.0"));
+}
+
+// An archive made in memory with libzip: each member deflated, or stored when asked.
+std::string archive_of(const std::vector<std::pair<std::string, std::string>> &members,
+                       bool store = false) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t *za = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  zip_source_keep(buffer);
+  for (const auto &[name, data] : members) {
+    zip_source_t *src = zip_source_buffer(za, data.data(), data.size(), 0);
+    zip_int64_t i = zip_file_add(za, name.c_str(), src, 0);
+    zip_set_file_compression(za, zip_uint64_t(i), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 1);
+  }
+  EXPECT_EQ(zip_close(za), 0);
+  zip_stat_t st;
+  zip_source_open(buffer);
+  zip_source_stat(buffer, &st);
+  std::string bytes(st.size, '\0');
+  zip_source_read(buffer, bytes.data(), st.size);
+  zip_source_close(buffer);
+  zip_source_free(buffer);
+  zip_error_fini(&error);
+  return bytes;
+}
+
+// Members beyond the bound, or far larger than their packed size, are refused before a
+// byte is written, by the one-member reader and by the full one alike.
+TEST(Pkunzip, RefusesMembersThatUnpackToTooMuch) {
+  TempDir dir;
+  write_file(dir / "BIG.ZIP", archive_of({{"ZEROS.BIN", std::string(64u << 20, '\0')}}));
+  write_file(dir / "MID.ZIP", archive_of({{"ZEROS.BIN", std::string(4u << 20, '\0')}}));
+  write_file(dir / "TEXT.ZIP", archive_of({{"LIST.TXT", std::string(3000, 'x')}}));
+  std::filesystem::create_directory(dir / "OUT");
+  struct Case {
+    const char *args;
+    std::optional<std::string> max;
+    int code;
+  } cases[] = {
+      {"BIG.ZIP ZEROS.BIN", std::nullopt, 3},   // 64 MiB against the default bound
+      {"BIG.ZIP *.BIN", std::nullopt, 3},       // through the full reader
+      {"MID.ZIP ZEROS.BIN", "200000000", 3},    // within the bound, but 1000 to 1
+      {"TEXT.ZIP LIST.TXT", "2999", 3},         // the bound as set
+      {"TEXT.ZIP LIST.TXT", "not a number", 0}, // the default
+      {"TEXT.ZIP LIST.TXT", "3000", 0},
+  };
+  for (const Case &c : cases) {
+    Result r = velmcmd(std::string("PKUNZIP -O ") + c.args + " OUT\\",
+                       {.cwd = dir.path, .env = {{"VELMCMD_MAX_MEMBER_BYTES", c.max}}});
+    EXPECT_EQ(r.code, c.code) << c.args << " " << c.max.value_or("") << "\n" << r.err;
+    if (c.code != 0) {
+      EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
+      EXPECT_EQ(names_in(dir / "OUT"), std::vector<std::string>{}) << c.args;
+    }
+  }
+  EXPECT_EQ(read_file(dir / "OUT/LIST.TXT"), std::string(3000, 'x'));
+}
+
+// Sizes that the archive understates are caught while inflating, and nothing is left.
+TEST(Pkunzip, CountsWhatItInflatesWhateverTheHeadersSay) {
+  TempDir dir;
+  std::string archive = archive_of({{"ZEROS.BIN", std::string(4u << 20, '\0')}});
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      archive[at + i] = char(v >> (8 * i));
+  };
+  put32(22, 1000); // the local header's uncompressed size
+  std::size_t central = archive.find(std::string("PK\1\2", 4));
+  ASSERT_NE(central, std::string::npos);
+  put32(central + 24, 1000); // and the central directory's
+  write_file(dir / "LIE.ZIP", archive);
+  std::filesystem::create_directory(dir / "OUT");
+  for (const char *member : {"ZEROS.BIN", "*.BIN"}) {
+    Result r = velmcmd(std::string("PKUNZIP -O LIE.ZIP ") + member + " OUT\\",
+                       {.cwd = dir.path, .env = {{"VELMCMD_MAX_MEMBER_BYTES", "100000"}}});
+    EXPECT_EQ(r.code, 3) << member << r.err;
+    EXPECT_EQ(names_in(dir / "OUT"), std::vector<std::string>{}) << member << r.err;
+  }
+}
+
+// On a full disk the extraction stops with 50 and leaves no partial file (a small tmpfs
+// in a private mount namespace stands in for the full disk).
+TEST(Pkunzip, AFullDiskLeavesNoPartialFile) {
+  TempDir dir;
+  std::string noise(1u << 20, '\0');
+  std::uint32_t x = 2463534242u;
+  for (char &c : noise) { // incompressible bytes
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = char(x);
+  }
+  write_file(dir / "N.ZIP", archive_of({{"NOISE.BIN", noise}}, true));
+  std::filesystem::create_directory(dir / "OUT");
+  if (::geteuid() != 0 || run({"/usr/bin/unshare", "-m", "/bin/true"}).code != 0)
+    GTEST_SKIP() << "needs root and unshare -m for a small tmpfs";
+  Result r = run({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                  "mount -t tmpfs -o size=256k tmpfs OUT || exit 99; '" + velmcmd_path() +
+                      "' /C 'PKUNZIP -O N.ZIP NOISE.BIN OUT\\'; echo \"code $?\"; ls -A OUT"},
+                 {.cwd = dir.path});
+  if (r.code == 99)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << r.err;
+  EXPECT_EQ(r.out, "code 50\n") << r.err;
 }
 
 TEST(Pkzip, CreatesAddsAndReplacesInAnyCase) {

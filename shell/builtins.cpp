@@ -2,6 +2,7 @@
 // and the archive and transfer commands PKZIP, PKUNZIP and DSZ, found by name.
 #include "shell/builtins.h"
 
+#include "platform/dos/dos_names.h"
 #include "platform/dos/host_dir.h"
 #include "platform/dos/host_file.h"
 
@@ -63,27 +64,57 @@ int run_rem(const Command &, const host_io::Streams &) {
   return ok;
 }
 
-// Copies one file to target through a temporary file beside it, keeping its time.
+// Replaces the file `to` whole with a copy of `from`, keeping its time. A device or FIFO
+// under that host path is written as it stands, never replaced.
 bool copy_file(const std::string &from, const std::string &to, const host_io::Streams &io) {
   std::string data;
   if (!host_file::read_all(from, data)) {
     complain(io, "Cannot read " + from);
     return false;
   }
-  std::string temp;
-  int fd = host_file::create_temp_beside(to, "velmcmd", temp);
-  if (fd < 0) {
+  host_file::Replacement r;
+  if (!host_file::begin_replace(to, "velmcmd", r)) {
     complain(io, "Cannot create " + to);
     return false;
   }
-  bool written = host_file::write(fd, data.data(), data.size()) == long(data.size());
-  written = host_file::close(fd) && written;
-  std::int64_t mtime;
-  if (written && host_file::modification_time(from, mtime))
-    host_file::set_modification_time(temp, mtime);
-  if (!written || !host_file::rename(temp, to)) {
-    host_file::remove(temp);
+  if (host_file::write(r.fd, data.data(), data.size()) != long(data.size())) {
+    host_file::abandon_replace(r);
     complain(io, "Cannot write " + to);
+    return false;
+  }
+  std::int64_t mtime = -1;
+  host_file::modification_time(from, mtime);
+  if (!host_file::commit_replace(r, mtime)) {
+    complain(io, "Cannot write " + to);
+    return false;
+  }
+  return true;
+}
+
+// Sends a copy of `from` to a DOS device: CON is the command's own output, a printer
+// takes it at its end, NUL and the rest are opened as they stand.
+bool copy_to_device(const std::string &from, const dos_names::Resolved &device,
+                    const std::string &name, const host_io::Streams &io) {
+  std::string data;
+  if (!host_file::read_all(from, data)) {
+    complain(io, "Cannot read " + from);
+    return false;
+  }
+  if (device.device == dos_names::Device::con) {
+    host_io::print(io.out, data);
+    return true;
+  }
+  bool printer = device.device == dos_names::Device::lpt || device.device == dos_names::Device::prn;
+  int fd = device.dos_error ? -1
+           : printer        ? host_file::open_printer(device.host)
+                            : host_file::open(device.host, 1);
+  if (fd < 0) {
+    complain(io, "Cannot write " + name);
+    return false;
+  }
+  bool written = host_file::write(fd, data.data(), data.size()) == long(data.size());
+  if (!host_file::close(fd) || !written) {
+    complain(io, "Cannot write " + name);
     return false;
   }
   return true;
@@ -116,6 +147,16 @@ int run_copy(const Command &c, const host_io::Streams &io) {
     return failed;
   }
   std::string target = words.size() == 2 ? words[1] : std::string();
+  // A device takes every file in turn (COPY *.TXT PRN); it never becomes a file.
+  if (!target.empty() && dos_names::is_device_name(target)) {
+    dos_names::Resolved device = dos_names::resolve(target);
+    int copied = 0;
+    for (const std::string &src : sources)
+      if (copy_to_device(src, device, target, io))
+        ++copied;
+    say(io, "        " + std::to_string(copied) + " file(s) copied");
+    return copied == int(sources.size()) ? ok : failed;
+  }
   std::string target_dir; // DOS name of the directory that keeps the names
   bool into_dir = keeps_names(target);
   if (into_dir) {
@@ -135,7 +176,15 @@ int run_copy(const Command &c, const host_io::Streams &io) {
   for (const std::string &src : sources) {
     std::string dos_target = into_dir ? names::join(target_dir, names::base_name(src)) : target;
     std::string to;
-    if (!names::to_host(dos_target, to)) {
+    bool device = false;
+    if (names::to_host(dos_target, to, nullptr, &device) && device) { // a file named NUL.TXT
+      if (copy_to_device(src, dos_names::resolve(dos_target), dos_target, io))
+        ++copied;
+      else
+        code = failed;
+      continue;
+    }
+    if (to.empty()) {
       complain(io, "Invalid target - " + dos_target);
       code = failed;
       continue;

@@ -9,7 +9,9 @@
 #include "shell/names.h"
 #include "shell/zip_directory.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <zip.h>
 
@@ -39,6 +41,10 @@ bool looks_like_directory(const std::string &word) {
 
 bool parse(const std::vector<std::string> &args, Options &o, const host_io::Streams &io) {
   for (const std::string &a : args) {
+    if (a.empty()) { // "" names no archive, member or directory
+      host_io::print(io.err, "PKUNZIP: empty parameter\n");
+      return false;
+    }
     if (a.size() > 1 && a[0] == '-') {
       for (char c : a.substr(1)) {
         char s = char(c | 0x20);
@@ -153,6 +159,38 @@ bool starts_like_an_archive(const std::string &host) {
   return zip;
 }
 
+// ---- How much a member may unpack to ----
+// Lists and style files are kilobytes: a member beyond the bound, or one that unpacks to
+// far more than its packed size, is refused before it can fill the disk. The bound is
+// checked against the sizes the archive declares and again against the bytes inflated,
+// so a header that lies gets no further.
+
+constexpr std::uint64_t default_max_member_bytes = 32ull << 20;
+constexpr std::uint64_t ratio_floor_bytes = 1ull << 20; // smaller members cannot do harm
+constexpr std::uint64_t max_ratio = 200;
+
+// VELMCMD_MAX_MEMBER_BYTES: a positive whole number of bytes; otherwise the default.
+std::uint64_t max_member_bytes() {
+  std::string v = host_file::environment("VELMCMD_MAX_MEMBER_BYTES");
+  std::uint64_t n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9' || n > (UINT64_MAX - 9) / 10)
+      return default_max_member_bytes;
+    n = n * 10 + std::uint64_t(c - '0');
+  }
+  return n > 0 ? n : default_max_member_bytes;
+}
+
+// Why `size` unpacked bytes of a member packed in `packed` bytes are too many; empty
+// when they are not.
+std::string too_much(std::uint64_t size, std::uint64_t packed, std::uint64_t max) {
+  if (size > max)
+    return "more than " + std::to_string(max) + " bytes (VELMCMD_MAX_MEMBER_BYTES)";
+  if (size > ratio_floor_bytes && size / std::max<std::uint64_t>(packed, 1) >= max_ratio)
+    return "unpacks to more than " + std::to_string(max_ratio) + " times its packed size";
+  return {};
+}
+
 int code_of_write_error(int dos_error) {
   return dos_error == dos_errors::file_not_found || dos_error == dos_errors::path_not_found
              ? not_found
@@ -188,21 +226,30 @@ int extract(zip_t *za, zip_uint64_t index, const Options &o, const host_io::Stre
   zip_stat_t st;
   zip_stat_init(&st);
   zip_stat_index(za, index, ZIP_FL_ENC_RAW, &st);
+  const std::uint64_t max = max_member_bytes();
+  const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+  if (std::string why = too_much((st.valid & ZIP_STAT_SIZE) ? st.size : 0, packed, max);
+      !why.empty()) {
+    host_io::print(io.err, "PKUNZIP: " + std::string(base) + " refused: " + why + "\n");
+    return bad_member;
+  }
   zip_file_t *zf = zip_fopen_index(za, index, 0);
   if (!zf) {
     host_io::print(io.err, std::string("PKUNZIP: cannot read ") + std::string(base) + ": " +
                                zip_strerror(za) + "\n");
     return zip_error_code_zip(zip_get_error(za)) == ZIP_ER_MEMORY ? no_memory : damaged;
   }
-  std::string temp;
-  int fd = host_file::create_temp_beside(target, "velmcmd", temp);
-  if (fd < 0) {
+  // A device or FIFO in the member's place is written as it stands, never replaced; a
+  // link there is replaced itself, so that it cannot lead the member out of dest.
+  host_file::Replacement out_file;
+  if (!host_file::begin_replace(target, "velmcmd", out_file, false)) {
     int error = host_file::last_error(); // before printing, which is a write of its own
     zip_fclose(zf);
     host_io::print(io.err, "PKUNZIP: cannot create " + target + "\n");
     return code_of_write_error(error);
   }
   int code = done;
+  std::uint64_t unpacked = 0;
   static char buffer[1 << 16];
   for (;;) {
     zip_int64_t n = zip_fread(zf, buffer, sizeof buffer);
@@ -214,7 +261,13 @@ int extract(zip_t *za, zip_uint64_t index, const Options &o, const host_io::Stre
     }
     if (n == 0)
       break;
-    if (host_file::write(fd, buffer, std::size_t(n)) != long(n)) {
+    unpacked += std::uint64_t(n);
+    if (std::string why = too_much(unpacked, packed, max); !why.empty()) {
+      host_io::print(io.err, "PKUNZIP: " + std::string(base) + " refused: " + why + "\n");
+      code = bad_member;
+      break;
+    }
+    if (host_file::write(out_file.fd, buffer, std::size_t(n)) != long(n)) {
       host_io::print(io.err, "PKUNZIP: cannot write " + target + "\n");
       code = disk_full;
       break;
@@ -222,23 +275,17 @@ int extract(zip_t *za, zip_uint64_t index, const Options &o, const host_io::Stre
   }
   if (zip_fclose(zf) != 0 && code == done)
     code = damaged;
-  if (!host_file::close(fd) && code == done)
-    code = disk_full;
-  if (code == done && (st.valid & ZIP_STAT_MTIME))
-    host_file::set_modification_time(temp, std::int64_t(st.mtime));
-  // The old copy goes just before the new one takes its name: a reader never sees a
-  // partly written file. (Renaming over an existing file is atomic as well, but on ext4
-  // it makes the kernel write the new data out at once, which costs more than the whole
-  // rest of an extraction.)
-  if (code == done && host_file::exists(target))
-    host_file::remove(target);
-  if (code == done && !host_file::rename(temp, target)) {
-    code = code_of_write_error(host_file::last_error());
-    host_io::print(io.err, "PKUNZIP: cannot write " + target + "\n");
-  }
   if (code != done) {
-    host_file::remove(temp);
+    host_file::abandon_replace(out_file); // no partial file is left
     return code;
+  }
+  // The old copy goes just before the new one takes its name: a reader never sees a
+  // partly written file.
+  std::int64_t mtime = (st.valid & ZIP_STAT_MTIME) ? std::int64_t(st.mtime) : -1;
+  if (!host_file::commit_replace(out_file, mtime, true)) {
+    int error = host_file::last_error();
+    host_io::print(io.err, "PKUNZIP: cannot write " + target + "\n");
+    return code_of_write_error(error);
   }
   host_io::print(io.out,
                  std::string(st.comp_method == ZIP_CM_STORE ? " Extracting: " : "  Inflating: ") +

@@ -10,8 +10,9 @@
 namespace pkunzip {
 
 // Exit codes in the style of the classic tool.
-constexpr int done = 0, warning = 1, not_found = 9, bad_parameters = 10, no_member = 11,
-              no_memory = 8, disk_full = 50, damaged = 51;
+// bad_member: a member refused for what it would unpack to (see VELMCMD_MAX_MEMBER_BYTES).
+constexpr int done = 0, warning = 1, bad_member = 3, not_found = 9, bad_parameters = 10,
+              no_member = 11, no_memory = 8, disk_full = 50, damaged = 51;
 
 // PKUNZIP [-o] ARCHIVE [DEST\] [MEMBER...]: members may hold wildcards; none means all.
 int run(const std::vector<std::string> &args, const host_io::Streams &io);

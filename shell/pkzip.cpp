@@ -77,6 +77,9 @@ int run(const std::vector<std::string> &args, const host_io::Streams &io) {
     return write_failed;
   }
 
+  // libzip replaces the archive by a rename: a link to it is followed, so that the file
+  // it names is updated and the link stays. (A device or FIFO libzip refuses to open.)
+  host = host_file::final_target(host);
   int ze = 0;
   zip_t *za = zip_open(host.c_str(), ZIP_CREATE, &ze);
   if (!za) {

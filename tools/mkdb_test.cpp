@@ -148,6 +148,28 @@ TEST_F(MkdbTest, ErrorsLeaveAnEarlierDatabaseAlone) {
   EXPECT_NE(missing.output.find("not a folder"), std::string::npos) << missing.output;
 }
 
+// A FIFO stands in for a device: it gets the database as it is, and nothing is made
+// beside it. A link is followed: the file it names is replaced, the link stays.
+TEST_F(MkdbTest, AFifoOutputIsWrittenAndALinkIsKept) {
+  write("src/Ford/Escort/LX.txt", "****\n");
+  const fs::path fifo = dir / "out" / "fifo";
+  fs::create_directories(fifo.parent_path());
+  ASSERT_EQ(run("mkfifo " + quoted(fifo)).status, 0);
+  const Outcome r = run("cat " + quoted(fifo) + " >" + quoted(dir / "copy.db") + " & " +
+                        std::string(VELMORAN_BUILD_DIR) + "/tools/velmoran-mkdb -q -o " +
+                        quoted(fifo) + " " + quoted(src) + "; s=$?; wait; exit $s");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+  EXPECT_EQ(std::distance(fs::directory_iterator(fifo.parent_path()), {}), 1);
+  EXPECT_EQ(members(dir / "copy.db"), (std::vector<std::string>{"A.0", "V.1"}));
+
+  write("real/VELMORAN.DB", "earlier");
+  fs::create_symlink(dir / "real" / "VELMORAN.DB", db);
+  ASSERT_EQ(build().status, 0);
+  EXPECT_TRUE(fs::is_symlink(db));
+  EXPECT_EQ(members(dir / "real" / "VELMORAN.DB"), (std::vector<std::string>{"A.0", "V.1"}));
+}
+
 TEST_F(MkdbTest, CommandLine) {
   struct Case {
     std::string args;

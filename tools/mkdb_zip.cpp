@@ -92,50 +92,37 @@ bool member_bytes(const mkdb_layout::Member &member, std::string &data, std::tim
   return true;
 }
 
-// Builds one model archive in memory and gives its bytes.
-bool model_archive_bytes(const mkdb_layout::ModelArchive &archive, std::string &bytes) {
+// Packs an archive in memory with `fill` and gives its bytes; false after an error
+// message (fill reports its own failures).
+template <typename Fill>
+bool packed_in_memory(const std::string &name, Fill fill, std::string &bytes) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
   zip_t *za = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
   if (!za) {
-    mkdb_messages::error(archive.name + ": " + zip_error_strerror(&error));
+    mkdb_messages::error(name + ": " + zip_error_strerror(&error));
     if (buffer)
       zip_source_free(buffer);
     zip_error_fini(&error);
     return false;
   }
   zip_source_keep(buffer);
-  bool ok = true;
-  for (const mkdb_layout::Member &member : archive.members) {
-    std::string data;
-    std::time_t mtime;
-    if (!member_bytes(member, data, mtime)) {
-      ok = false;
-      continue;
-    }
-    if (!add_bytes(za, member.name, data, mtime, true)) {
-      mkdb_messages::error(archive.name + "/" + member.name + ": " + zip_strerror(za));
-      ok = false;
-    }
-    if (member.source == mkdb_layout::Source::dos_text)
-      mkdb_messages::progress_step(archive.label);
-  }
-  if (!ok) {
+  if (!fill(za)) {
     zip_discard(za);
     zip_source_free(buffer);
     zip_error_fini(&error);
     return false;
   }
   if (zip_close(za) < 0) {
-    mkdb_messages::error(archive.name + ": " + zip_strerror(za));
+    mkdb_messages::error(name + ": " + zip_strerror(za));
     zip_discard(za);
     zip_source_free(buffer);
     return false;
   }
   zip_stat_t st;
   if (zip_source_open(buffer) < 0 || zip_source_stat(buffer, &st) < 0) {
-    mkdb_messages::error(archive.name + ": the packed archive cannot be read back");
+    mkdb_messages::error(name + ": the packed archive cannot be read back");
     zip_source_free(buffer);
     return false;
   }
@@ -145,6 +132,29 @@ bool model_archive_bytes(const mkdb_layout::ModelArchive &archive, std::string &
   zip_source_free(buffer);
   zip_error_fini(&error);
   return got == static_cast<zip_int64_t>(st.size);
+}
+
+// Builds one model archive in memory and gives its bytes.
+bool model_archive_bytes(const mkdb_layout::ModelArchive &archive, std::string &bytes) {
+  auto fill = [&](zip_t *za) {
+    bool ok = true;
+    for (const mkdb_layout::Member &member : archive.members) {
+      std::string data;
+      std::time_t mtime;
+      if (!member_bytes(member, data, mtime)) {
+        ok = false;
+        continue;
+      }
+      if (!add_bytes(za, member.name, data, mtime, true)) {
+        mkdb_messages::error(archive.name + "/" + member.name + ": " + zip_strerror(za));
+        ok = false;
+      }
+      if (member.source == mkdb_layout::Source::dos_text)
+        mkdb_messages::progress_step(archive.label);
+    }
+    return ok;
+  };
+  return packed_in_memory(archive.name, fill, bytes);
 }
 
 // An existing model archive, stored as it is; a model archive made here otherwise.
@@ -163,21 +173,8 @@ bool archive_bytes(const mkdb_layout::ModelArchive &archive, std::string &bytes,
   return true;
 }
 
-} // namespace
-
-bool write_database(const mkdb_layout::Database &db, const fs::path &output, std::uintmax_t &size) {
-  const fs::path partial = fs::path(output).concat(".partial");
-  std::error_code ec;
-  fs::remove(partial, ec);
-  int zerr = 0;
-  zip_t *za = zip_open(partial.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
-  if (!za) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, zerr);
-    mkdb_messages::error(partial.string() + ": " + zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return false;
-  }
+// Adds the manufacturer list and every model archive; false after an error message.
+bool add_database(zip_t *za, const mkdb_layout::Database &db, const fs::path &output) {
   mkdb_messages::progress_start(db.styles);
   bool ok = true;
   std::string data;
@@ -192,9 +189,63 @@ bool write_database(const mkdb_layout::Database &db, const fs::path &output, std
     if (!archive_bytes(archive, data, mtime) || !add_bytes(za, archive.name, data, mtime, false))
       ok = false;
   }
-  if (!ok) {
-    if (mkdb_messages::error_count() == 0)
-      mkdb_messages::error(output.string() + ": " + zip_strerror(za));
+  if (!ok && mkdb_messages::error_count() == 0)
+    mkdb_messages::error(output.string() + ": " + zip_strerror(za));
+  return ok;
+}
+
+// A device or FIFO given as the output takes the packed bytes as it stands: it is never
+// replaced by a file, nor is anything made beside it.
+bool write_to_device(const mkdb_layout::Database &db, const fs::path &device,
+                     std::uintmax_t &size) {
+  std::string bytes;
+  if (!packed_in_memory(
+          device.string(), [&](zip_t *za) { return add_database(za, db, device); }, bytes))
+    return false;
+  std::ofstream out(device, std::ios::binary | std::ios::app); // never truncates
+  if (!out.write(bytes.data(), std::streamsize(bytes.size())) || !out.flush()) {
+    mkdb_messages::error(device.string() + ": cannot be written");
+    return false;
+  }
+  size = bytes.size();
+  return true;
+}
+
+} // namespace
+
+// A link given as the output is followed: the file it names is replaced, the link stays.
+bool write_database(const mkdb_layout::Database &db, const fs::path &output, std::uintmax_t &size) {
+  std::error_code ec;
+  fs::path target = output;
+  if (fs::is_symlink(output, ec)) {
+    fs::path named = fs::canonical(output, ec);
+    if (!ec)
+      target = named;
+  }
+  const fs::file_status status = fs::status(target, ec);
+  if (fs::is_directory(status)) {
+    mkdb_messages::error(output.string() + ": is a directory");
+    return false;
+  }
+  if (fs::exists(status) && !fs::is_regular_file(status))
+    return write_to_device(db, target, size);
+  const fs::path partial = fs::path(target).concat(".partial");
+  const fs::file_status in_the_way = fs::symlink_status(partial, ec);
+  if (fs::exists(in_the_way) && !fs::is_regular_file(in_the_way) && !fs::is_symlink(in_the_way)) {
+    mkdb_messages::error(partial.string() + ": is in the way and not a regular file");
+    return false;
+  }
+  fs::remove(partial, ec);
+  int zerr = 0;
+  zip_t *za = zip_open(partial.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
+  if (!za) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, zerr);
+    mkdb_messages::error(partial.string() + ": " + zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return false;
+  }
+  if (!add_database(za, db, output)) {
     zip_discard(za);
     fs::remove(partial, ec);
     return false;
@@ -205,13 +256,20 @@ bool write_database(const mkdb_layout::Database &db, const fs::path &output, std
     fs::remove(partial, ec);
     return false;
   }
-  fs::rename(partial, output, ec);
+  // Whatever took the name meanwhile must still be a regular file to be renamed over.
+  const fs::file_status now = fs::status(target, ec);
+  if (fs::exists(now) && !fs::is_regular_file(now)) {
+    mkdb_messages::error(output.string() + ": is no longer a regular file");
+    fs::remove(partial, ec);
+    return false;
+  }
+  fs::rename(partial, target, ec);
   if (ec) {
     mkdb_messages::error(output.string() + ": " + ec.message());
     fs::remove(partial, ec);
     return false;
   }
-  size = fs::file_size(output, ec);
+  size = fs::file_size(target, ec);
   return true;
 }
 

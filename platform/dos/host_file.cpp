@@ -57,6 +57,28 @@ int open_with(const std::string &host, int flags) {
   return fd;
 }
 
+// Opens for writing (creating when missing) and empties the file only when it is a
+// regular one: O_TRUNC would leave to the kernel what it does to anything else.
+int open_emptying(const std::string &host, int flags) {
+  int fd = open_with(host, flags | O_CREAT);
+  if (fd < 0)
+    return -1;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+    int e = dos_errors::from_last_errno();
+    ::close(fd);
+    return fail_with(e), -1;
+  }
+  succeed();
+  return fd;
+}
+
+// What lstat says is there: 0 when nothing is.
+mode_t kind_of(const std::string &host) {
+  struct stat st;
+  return ::lstat(host.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
 } // namespace
 
 int last_error() {
@@ -80,7 +102,7 @@ int open(const std::string &host, int mode) {
 }
 
 int create(const std::string &host) {
-  return open_with(host, O_RDWR | O_CREAT | O_TRUNC);
+  return open_emptying(host, O_RDWR);
 }
 
 int open_or_create(const std::string &host) {
@@ -92,7 +114,7 @@ int open_printer(const std::string &host) {
 }
 
 int open_output(const std::string &host, bool append) {
-  return open_with(host, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
+  return append ? open_with(host, O_WRONLY | O_CREAT | O_APPEND) : open_emptying(host, O_WRONLY);
 }
 
 int create_new(const std::string &host) {
@@ -184,7 +206,8 @@ bool read_all(const std::string &host, std::string &text) {
 }
 
 bool remove(const std::string &host) {
-  if (is_directory(host))
+  mode_t kind = kind_of(host);
+  if (kind != 0 && kind != S_IFREG && kind != S_IFLNK)
     return fail_with(dos_errors::access_denied);
   if (::unlink(host.c_str()) != 0)
     return fail_from_errno(host);
@@ -192,9 +215,80 @@ bool remove(const std::string &host) {
 }
 
 bool rename(const std::string &from, const std::string &to) {
+  mode_t from_kind = kind_of(from), to_kind = kind_of(to);
+  if ((from_kind != 0 && from_kind != S_IFREG && from_kind != S_IFLNK) ||
+      (to_kind != 0 && to_kind != S_IFREG))
+    return fail_with(dos_errors::access_denied);
   if (::rename(from.c_str(), to.c_str()) != 0)
     return fail_from_errno(from);
   return succeed();
+}
+
+std::string final_target(const std::string &host) {
+  if (kind_of(host) != S_IFLNK)
+    return host;
+  char buf[PATH_MAX];
+  return ::realpath(host.c_str(), buf) ? std::string(buf) : host;
+}
+
+bool begin_replace(const std::string &target, const char *prefix, Replacement &r,
+                   bool follow_links) {
+  r = Replacement{};
+  r.target = follow_links ? final_target(target) : target;
+  struct stat st;
+  bool there = ::stat(r.target.c_str(), &st) == 0;
+  if (!follow_links && there && !S_ISREG(st.st_mode) && kind_of(target) == S_IFLNK)
+    return fail_with(dos_errors::access_denied);
+  if (there && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode))
+      return fail_with(dos_errors::access_denied);
+    r.fd = open_with(r.target, O_WRONLY); // a device or FIFO takes the bytes itself
+    return r.fd >= 0;
+  }
+  r.fd = create_temp_beside(r.target, prefix, r.temp);
+  return r.fd >= 0;
+}
+
+bool commit_replace(Replacement &r, std::int64_t mtime, bool remove_old_first) {
+  int fd = r.fd;
+  r.fd = -1;
+  bool closed = close(fd);
+  if (r.temp.empty())
+    return closed;
+  int failure = closed ? 0 : error;
+  if (!failure && mtime >= 0)
+    set_modification_time(r.temp, mtime); // a nicety: the data is whole without it
+  // Whatever has the target's name now must still be a regular file, a dangling link
+  // or nothing: a device that appeared meanwhile is not renamed over.
+  mode_t kind = kind_of(r.target);
+  struct stat st;
+  bool replaceable =
+      kind == 0 || kind == S_IFREG ||
+      (kind == S_IFLNK && (::stat(r.target.c_str(), &st) != 0 || S_ISREG(st.st_mode)));
+  if (!failure && !replaceable)
+    failure = dos_errors::access_denied;
+  if (!failure && remove_old_first && kind == S_IFREG)
+    ::unlink(r.target.c_str());
+  if (!failure && ::rename(r.temp.c_str(), r.target.c_str()) != 0) {
+    fail_from_errno(r.target);
+    failure = error;
+  }
+  if (failure) {
+    ::unlink(r.temp.c_str());
+    r.temp.clear();
+    return fail_with(failure);
+  }
+  r.temp.clear();
+  return succeed();
+}
+
+void abandon_replace(Replacement &r) {
+  if (r.fd >= 0)
+    ::close(r.fd);
+  r.fd = -1;
+  if (!r.temp.empty())
+    ::unlink(r.temp.c_str());
+  r.temp.clear();
 }
 
 bool is_file(const std::string &host) {

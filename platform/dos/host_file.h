@@ -13,14 +13,17 @@ namespace host_file {
 int last_error();
 
 int open(const std::string &host, int mode); // 0 read, 1 write, 2 read/write; never creates
-int create(const std::string &host);         // read/write, truncates an existing file
+// Read/write, created when missing; an existing regular file is emptied, a device or
+// FIFO is opened as it stands.
+int create(const std::string &host);
 // Read/write; a missing file is created, an existing one is opened as it is (never
 // emptied), so that several processes may make the same file at once.
 int open_or_create(const std::string &host);
 // A printer file or device: opened for writing at its end, created when missing,
 // never truncated (a printer takes what it is sent).
 int open_printer(const std::string &host);
-// Output for a redirection: write only, created when missing, truncated unless append.
+// Output for a redirection: write only, created when missing; unless append, an
+// existing regular file is emptied (a device or FIFO is never truncated).
 int open_output(const std::string &host, bool append);
 // A new file that must not exist yet (read/write); file_exists when it does.
 int create_new(const std::string &host);
@@ -33,8 +36,41 @@ std::int64_t seek(int fd, std::int64_t offset, int method); // 0 start, 1 curren
 bool close(int fd);
 // Reads a whole file into text; false when it cannot be opened or read.
 bool read_all(const std::string &host, std::string &text);
+// Deletes a regular file, or a symbolic link itself (never what it names). Anything
+// else, a directory, device, FIFO or socket, is refused with access denied.
 bool remove(const std::string &host);
+// Moves a regular file or a symbolic link. The new name must be free or a regular
+// file; a device, FIFO, directory or link there is refused with access denied.
 bool rename(const std::string &from, const std::string &to);
+
+// The file a path finally names: a symbolic link followed to its end, else the path
+// itself (a dangling link too).
+std::string final_target(const std::string &host);
+
+// ---- Replacing a file whole ----
+// A regular file, or a name not there yet, is written under a temporary name beside it
+// and renamed into place once whole, so no reader sees half of it and an interrupted
+// write leaves the old file. A symbolic link is followed: the file it names is the one
+// replaced, and the link stays. A device, FIFO or socket is opened and written as it
+// stands: nothing but a regular file is ever renamed over, unlinked or truncated.
+struct Replacement {
+  int fd = -1;        // write here
+  std::string target; // the path finally written (a link's target)
+  std::string temp;   // the temporary file; empty when the target is written in place
+};
+// Opens the write; false (with last_error()) when it cannot be, a directory in the way
+// giving access denied. Without follow_links a link is itself replaced by the new file,
+// and a link to anything but a regular file is refused with access denied: for writes
+// into a working folder, where a planted link must not lead the write elsewhere.
+bool begin_replace(const std::string &target, const char *prefix, Replacement &r,
+                   bool follow_links = true);
+// Closes the write and puts the new file in place, with that modification time when
+// mtime >= 0. remove_old_first deletes the old regular file just before the rename
+// (renaming over it is atomic too, but on ext4 it makes the kernel write the new data
+// out at once). False when anything failed; the temporary file is then gone.
+bool commit_replace(Replacement &r, std::int64_t mtime = -1, bool remove_old_first = false);
+// Gives up a write: closes it and deletes the temporary file (a device keeps what it got).
+void abandon_replace(Replacement &r);
 // True when the path names an existing plain file (what a DOS find-first for
 // normal, read-only and archive files finds; directories do not count).
 bool is_file(const std::string &host);

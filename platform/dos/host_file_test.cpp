@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -131,6 +132,86 @@ TEST_F(HostFile, KindsOfPaths) {
     EXPECT_EQ(c.executable, host_file::is_executable(c.path)) << c.path;
     EXPECT_EQ(c.exists, host_file::exists(c.path)) << c.path;
   }
+}
+
+// Only regular files (and links themselves) are deleted or moved, and only a regular
+// file or a free name is moved onto.
+TEST_F(HostFile, RemoveAndRenameTouchNothingButRegularFilesAndLinks) {
+  put(root + "/plain", "x");
+  mkdir((root + "/dir").c_str(), 0755);
+  mkfifo((root + "/fifo").c_str(), 0644);
+  symlink("fifo", (root + "/to_fifo").c_str());
+  for (const std::string &path : {root + "/dir", root + "/fifo"}) { // a FIFO for any device
+    EXPECT_FALSE(host_file::remove(path)) << path;
+    EXPECT_EQ(5, host_file::last_error()) << path;
+    EXPECT_FALSE(host_file::rename(path, root + "/moved")) << path;
+    EXPECT_FALSE(host_file::rename(root + "/plain", path)) << path;
+    EXPECT_EQ(5, host_file::last_error()) << path;
+  }
+  EXPECT_FALSE(host_file::rename(root + "/plain", root + "/to_fifo")); // a link is no file
+  EXPECT_TRUE(host_file::rename(root + "/to_fifo", root + "/link"));   // the link itself moves
+  EXPECT_TRUE(host_file::remove(root + "/link"));
+  struct stat st;
+  EXPECT_TRUE(lstat((root + "/fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_EQ("x", contents(root + "/plain"));
+}
+
+TEST_F(HostFile, ReplacingWholeGoesThroughATemporaryAndFollowsLinks) {
+  put(root + "/real", "old");
+  symlink("real", (root + "/link").c_str());
+  host_file::Replacement r;
+  ASSERT_TRUE(host_file::begin_replace(root + "/link", "velm", r));
+  EXPECT_EQ(root + "/real", r.target);
+  EXPECT_EQ(0u, r.temp.rfind(root + "/.velm-", 0)) << r.temp;
+  EXPECT_EQ(3, host_file::write(r.fd, "new", 3));
+  EXPECT_EQ("old", contents(root + "/real")); // nobody sees the new text before the rename
+  ASSERT_TRUE(host_file::commit_replace(r, 1700000000, true));
+  EXPECT_EQ("new", contents(root + "/link"));
+  struct stat st;
+  EXPECT_TRUE(lstat((root + "/link").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+  std::int64_t seen = 0;
+  EXPECT_TRUE(host_file::modification_time(root + "/real", seen));
+  EXPECT_EQ(1700000000, seen);
+
+  ASSERT_TRUE(host_file::begin_replace(root + "/fresh", "velm", r));
+  host_file::write(r.fd, "half", 4);
+  host_file::abandon_replace(r);
+  EXPECT_FALSE(host_file::exists(root + "/fresh"));
+
+  mkdir((root + "/dir").c_str(), 0755);
+  EXPECT_FALSE(host_file::begin_replace(root + "/dir", "velm", r));
+  EXPECT_EQ(5, host_file::last_error());
+  EXPECT_FALSE(host_file::begin_replace(root + "/nodir/x", "velm", r));
+  EXPECT_EQ(3, host_file::last_error());
+
+  // A FIFO takes the bytes where it is: no temporary file, nothing renamed.
+  mkfifo((root + "/fifo").c_str(), 0644);
+  int reader = ::open((root + "/fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(host_file::begin_replace(root + "/fifo", "velm", r));
+  EXPECT_TRUE(r.temp.empty());
+  EXPECT_EQ(5, host_file::write(r.fd, "bytes", 5));
+  EXPECT_TRUE(host_file::commit_replace(r));
+  char buf[8] = {};
+  EXPECT_EQ(5, ::read(reader, buf, sizeof buf));
+  EXPECT_STREQ("bytes", buf);
+  ::close(reader);
+  EXPECT_TRUE(lstat((root + "/fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+TEST_F(HostFile, CreatingEmptiesOnlyARegularFile) {
+  put(root + "/f", "old text");
+  int fd = host_file::create(root + "/f");
+  ASSERT_GE(fd, 0);
+  host_file::close(fd);
+  EXPECT_EQ("", contents(root + "/f"));
+  mkfifo((root + "/fifo").c_str(), 0644);
+  fd = host_file::create(root + "/fifo"); // opened as it stands
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(1, host_file::write(fd, "x", 1));
+  host_file::close(fd);
+  struct stat st;
+  EXPECT_TRUE(lstat((root + "/fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 TEST_F(HostFile, ModificationTime) {

@@ -1,9 +1,10 @@
-// Writing the screen dump: a temporary file beside the target, then rename(), so a test
-// polling the dump never reads half a screen; and the readers those tests use.
+// Writing the screen dump whole (a temporary file and a rename; a device as it stands), so
+// a test polling the dump never reads half a screen; and the readers those tests use.
 #include "platform/screen/screen_dump.h"
 
+#include "platform/dos/host_file.h"
+
 #include <chrono>
-#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -11,23 +12,14 @@
 namespace screen_dump {
 
 bool write_atomically(const std::string &path, const std::string &text) {
-  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0)
+  host_file::Replacement r;
+  if (!host_file::begin_replace(path, "screen", r))
     return false;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0)
-      break;
-    done += static_cast<std::size_t>(n);
-  }
-  const bool ok = ::close(fd) == 0 && done == text.size();
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
+  if (host_file::write(r.fd, text.data(), text.size()) != long(text.size())) {
+    host_file::abandon_replace(r);
     return false;
   }
-  return true;
+  return host_file::commit_replace(r);
 }
 
 std::string read(const std::string &path) {

@@ -6,8 +6,9 @@
 
 namespace screen_dump {
 
-// Writes the text to path through a temporary file beside it and a rename.
-// False when the file cannot be written (the old dump then stays).
+// Writes the text to path through a temporary file beside it and a rename; a device or
+// FIFO there is written as it stands, never replaced. False when the file cannot be
+// written (the old dump then stays).
 bool write_atomically(const std::string &path, const std::string &text);
 
 // ---- For tests that run the door with VELMORAN_SCREEN_DUMP ----
