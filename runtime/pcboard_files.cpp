@@ -227,6 +227,17 @@ void wait_seconds(int s) {
   util::delay_ms(s * 1000);
 }
 
+// PCBOARD.SYS names nobody: the message, the door batch removed for the entry codes
+// that run it again, a short wait, exit code 0; nothing logged or written back.
+[[noreturn]] void end_not_logged_in() {
+  startup::bios_line("User not logged in or Invalid PCBOARD.SYS!");
+  char e = startup::entry_code;
+  if (e == '-' || e == 'N' || e == 'R')
+    dos_file::dos_delete(startup::door_batch_name.view());
+  wait_seconds(2);
+  startup::end_program(0);
+}
+
 } // namespace
 
 // ---- Byte formats ----
@@ -277,14 +288,10 @@ void read_pcboard_sys() {
   dos_file::dos_close(h);
   pcb_sys = decode_pcb_sys(b);
 
-  if (no_user_logged_in(pcb_sys)) {
-    startup::bios_line("User not logged in or Invalid PCBOARD.SYS!");
-    char e = startup::entry_code;
-    if (e == '-' || e == 'N' || e == 'R')
-      dos_file::dos_delete(startup::door_batch_name.view());
-    wait_seconds(2);
-    startup::end_program(0);
-  }
+  // A caller without a name is no caller: only a local start runs as the sysop, so a
+  // blank full name ends the door as an empty record number does.
+  if (no_user_logged_in(pcb_sys) || pcb_sys.full_name.trimmed().empty())
+    end_not_logged_in();
   startup::local_caller = pcb_sys.connect_speed[0] == 'L';
   startup::baud_text = pcb_sys.connect_speed.trimmed();
   startup::ansi_enabled = pcb_sys.graphics_mode == 'Y';
@@ -360,7 +367,9 @@ void read_user_record() {
   if (n < int(pcb_user_size))
     startup::fatal_error_beep("Error reading USER record");
   pcb_user = decode_pcb_user(b);
-  startup::caller_name = pcb_sys.full_name.trimmed();
+  // The name comes from PCBOARD.SYS, which a local start never reads: it keeps "SYSOP".
+  if (!startup::local_start)
+    startup::caller_name = pcb_sys.full_name.trimmed();
 }
 
 void write_user_record() {

@@ -308,6 +308,47 @@ TEST_F(PcboardFiles, NobodyLoggedInEndsWithZeroAndRemovesTheDoorBatch) {
   EXPECT_EQ(0, access((dir + "/$DOOR.BAT").c_str(), F_OK));
 }
 
+TEST_F(PcboardFiles, CallerWithoutANameIsNobodyLoggedIn) {
+  // Only a local start runs as the sysop: a PCBOARD.SYS with a valid record number
+  // but a blank full name ends as one that names nobody, whether the caller came in
+  // on the line or sits at the keyboard.
+  struct Case {
+    const char *what;
+    std::string sys;
+  } cases[] = {
+      {"61-byte file", sys_bytes("9600", 1).substr(0, 61)},
+      {"spaces", sys_bytes("9600", 1).replace(84, 25, std::string(25, ' '))},
+      {"control bytes", sys_bytes("9600", 1).replace(84, 25, std::string(25, '\0'))},
+      {"at the keyboard", sys_bytes("Local", 1).replace(84, 25, std::string(25, ' '))},
+  };
+  for (const Case &c : cases) {
+    write_all(dir + "/PCBOARD.SYS", c.sys);
+    write_all(dir + "/$DOOR.BAT", "x");
+    EXPECT_EXIT(
+        {
+          read_pcboard_sys();
+          std::fprintf(stderr, "went on as %s\n", startup::caller_name.str().c_str());
+          std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.what;
+    EXPECT_NE(0, access((dir + "/$DOOR.BAT").c_str(), F_OK)) << c.what;
+    EXPECT_NE(0, access((dir + "/$door.err").c_str(), F_OK)) << c.what;
+  }
+}
+
+TEST_F(PcboardFiles, CallerAtTheKeyboardKeepsTheRecordsName) {
+  // PCBOARD.SYS says the caller sits at the keyboard, but the start is not LOCAL: the
+  // caller is who the record names, not the sysop.
+  write_all(dir + "/USERS", std::string(400, 'a'));
+  write_all(dir + "/PCBOARD.SYS", sys_bytes("Local", 1));
+  pcb_dat.users_path = dir + "/USERS";
+  read_pcboard_sys();
+  read_user_record();
+  EXPECT_TRUE(startup::local_caller);
+  EXPECT_EQ("MARY SMITH", startup::caller_name);
+}
+
 TEST_F(PcboardFiles, MissingPcboardSysIsFatal) {
   EXPECT_EXIT(read_pcboard_sys(), ::testing::ExitedWithCode(99), "");
   EXPECT_NE(std::string::npos, read_all(dir + "/$door.err").find("Error: Can't open: "));
