@@ -145,6 +145,16 @@ bool flag_value(const std::string &v) {
   return !v.empty() && (v[0] == '-' || v[0] == 'Y');
 }
 
+// The parameters of a colour sequence: digits and ';' only, so that nothing else in
+// the line ever reaches the caller inside an escape sequence.
+std::string colour_parameters(const std::string &v) {
+  std::string out;
+  for (char c : v)
+    if ((c >= '0' && c <= '9') || c == ';')
+      out += c;
+  return out;
+}
+
 void store_port(const std::string &v) {
   // The fourth character of "COMn" names the port; "NONE" (or a local caller) none.
   if (startup::local_caller || v.size() < 4 || v[3] == 'E')
@@ -184,10 +194,11 @@ const DatLine dat_lines[] = {
     {106, Reading::string, 254, [](const std::string &v) { pcb_dat.sysop_macros[9] = v; }},
     {108, Reading::integer, 0,
      [](const std::string &v) { pcb_dat.conference_count = util::digits_int(v); }},
-    {110, Reading::string, 254, [](const std::string &v) { pcb_dat.default_colour_code = v; }},
+    {110, Reading::string, 254,
+     [](const std::string &v) { pcb_dat.default_colour_code = colour_parameters(v); }},
     {111, Reading::string, 254,
      [](const std::string &v) {
-       pcb_dat.default_attribute_code = v;
+       pcb_dat.default_attribute_code = colour_parameters(v);
        display::set_default_colour(pcb_dat.default_attribute_code.view(),
                                    pcb_dat.default_colour_code.view());
      }},
@@ -202,14 +213,23 @@ const DatLine dat_lines[] = {
 constexpr int dat_last_line = 120;
 constexpr std::size_t dat_buffer_size = 8192;
 
-// One value by its reading kind; lines come as the text-file device gives them.
+// One line as the text-file device gives it, except that a line past the end of the
+// file (or past a Ctrl-Z end mark), which the device gives as a lone Ctrl-Z, reads as
+// an empty line: a short file never hands a Ctrl-Z on as a value.
+void read_dat_line(text_file::TextFile &f, std::string &line) {
+  text_file::text_read_line_checked(f, line);
+  if (line == "\x1a")
+    line.clear();
+}
+
+// One value by its reading kind.
 std::string read_value(text_file::TextFile &f, Reading reading, std::size_t length) {
   std::string line;
-  text_file::text_read_line_checked(f, line);
+  read_dat_line(f, line);
   switch (reading) {
   case Reading::skip:
     while (!line.empty() && line[0] == '#')
-      text_file::text_read_line_checked(f, line);
+      read_dat_line(f, line);
     return line.substr(0, length);
   case Reading::string:
     return line.substr(0, 254);

@@ -119,8 +119,9 @@ struct PcbUserRecord {
 };
 inline constexpr std::size_t pcb_user_size = 400;
 
-// The values of PCBOARD.DAT the runtime uses. Past the end of a short file a
-// string reads as Ctrl-Z, a number as 0 and a flag as false.
+// The values of PCBOARD.DAT the runtime uses. Past the end of a short file a line
+// reads as an empty one: a string is empty, a number 0 and a flag false. The two
+// colour codes keep only the digits and ';' of their lines.
 struct PcbDatConfig {
   ShortText<254> sysop_name;                   // line 2
   bool local_graphics = false;                 // 5

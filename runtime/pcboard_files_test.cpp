@@ -3,6 +3,7 @@
 #include "runtime/pcboard_files.h"
 
 #include "platform/clock/clock.h"
+#include "runtime/display.h"
 #include "runtime/local_screen.h"
 #include "runtime/startup.h"
 
@@ -248,8 +249,8 @@ TEST_F(PcboardFiles, DatOfAnotherVersionWarnsAndGoesOn) {
   EXPECT_NE(std::string::npos, screen().find("Expected: *** PCBoard Version 14.0 data file ***"));
   EXPECT_GE(clock.waited_ms, 2000);
   EXPECT_EQ("THE SYSOP", pcb_dat.sysop_name);
-  // Past the end of the file: strings read as Ctrl-Z, numbers 0, flags false.
-  EXPECT_EQ("\x1a", pcb_dat.users_path);
+  // Past the end of the file every line reads as an empty one.
+  EXPECT_EQ("", pcb_dat.users_path);
   EXPECT_EQ(0, pcb_dat.keyboard_timeout);
   EXPECT_FALSE(pcb_dat.node_flag);
 }
@@ -263,6 +264,41 @@ TEST_F(PcboardFiles, DatLongLineCountsAsPieces) {
   read_pcboard_dat();
   EXPECT_EQ(std::string(254, 'x'), pcb_dat.sysop_name);
   EXPECT_TRUE(pcb_dat.local_graphics);
+}
+
+// PCBOARD.DAT's version line and lines 2 to last: line 110 holds colour, 111 "0".
+std::string dat_lines_to(int last, std::string_view colour = "37") {
+  std::string out = std::string(dat_version_line) + "\r\n";
+  for (int n = 2; n <= last; ++n)
+    out += std::string(n == 110 ? colour : n == 111 ? "0" : "") + "\r\n";
+  return out;
+}
+
+TEST_F(PcboardFiles, DefaultColourIsOnlyEverAColourCode) {
+  // A file that ends (or meets its Ctrl-Z end mark) before the colour lines gives
+  // them as empty lines; bytes other than digits and ';' are left out of a code.
+  struct Case {
+    const char *what;
+    std::string dat;
+    const char *entry;
+  } cases[] = {
+      {"whole file", dat_lines_to(120), "0;37"},
+      {"ends at line 100", dat_lines_to(100), ";"},
+      {"end mark after line 109", dat_lines_to(109) + "\x1a" + dat_lines_to(120), ";"},
+      {"junk in the lines", dat_lines_to(109) + "3x7 \x1b\r\n 1m\r\n", "1;37"},
+  };
+  for (const Case &c : cases) {
+    write_all(dir + "/PCBOARD.DAT", c.dat);
+    read_pcboard_dat();
+    EXPECT_EQ(c.entry, default_colour_entry()) << c.what;
+    EXPECT_EQ(c.entry, display::colour_table[0]) << c.what;
+  }
+  // The empty-line value for every reading kind past the end.
+  write_all(dir + "/PCBOARD.DAT", dat_lines_to(20));
+  read_pcboard_dat();
+  EXPECT_EQ("", pcb_dat.sysop_macros[0]);
+  EXPECT_EQ("", pcb_dat.event_time);
+  EXPECT_EQ("", pcb_dat.archive_extension);
 }
 
 // ---- Start-up reads and exit writes ----
