@@ -3,6 +3,8 @@
 #pragma once
 
 #include "platform/clock/clock.h"
+#include "runtime/display.h"
+#include "runtime/input.h"
 #include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/port.h"
@@ -18,6 +20,8 @@
 
 class FakeCall : public ::testing::Test {
 protected:
+  static constexpr const char *start_colours[9] = {"0",    "1;31", "1;32", "1;33", "1;34",
+                                                   "1;35", "1;36", "1;37", "0"};
   pc_clock::FakeClock clock{{1994, 6, 15}, {12, 0, 0, 0}};
   port::FakeLine line;
   std::string dir;
@@ -33,7 +37,18 @@ protected:
     pcboard_files::pcb_sys.credit_minutes = 0;
     time_limits::start_accounting_clock();
     time_limits::call_times_known = true;
+    // The call as at program start, whatever an earlier case of the same run left.
     startup::local_caller = false;
+    startup::call_lost = startup::carrier_watch_off = false;
+    startup::ansi_enabled = false;
+    startup::bios_driver = startup::standard_interface = true;
+    startup::entry_code = '-';
+    for (int i = 0; i < 9; ++i)
+      display::colour_table[i] = start_colours[i];
+    display::last_colour = "none";
+    display::line_count = 0;
+    input::type_ahead.clear();
+    input::last_warned_minutes = 0;
     port::attach_fake_line(&line);
   }
   void TearDown() override {
