@@ -20,6 +20,8 @@
 
 class FakeCall : public ::testing::Test {
 protected:
+  static constexpr const char *start_colours[9] = {"0",    "1;31", "1;32", "1;33", "1;34",
+                                                   "1;35", "1;36", "1;37", "0"};
   pc_clock::FakeClock clock{{1994, 6, 15}, {12, 0, 0, 0}};
   port::FakeLine line;
   std::string dir;
@@ -35,19 +37,20 @@ protected:
     pcboard_files::pcb_sys.credit_minutes = 0;
     time_limits::start_accounting_clock();
     time_limits::call_times_known = true;
+    // The call as at program start, whatever an earlier case of the same run left.
     startup::local_caller = false;
-    // What an earlier test of the same program left: each starts as a fresh call.
-    startup::call_lost = false;
-    startup::carrier_watch_off = false;
-    startup::entry_code = '-';
+    startup::call_lost = startup::carrier_watch_off = false;
     startup::ansi_enabled = false;
-    startup::standard_interface = true;
-    display::line_count = 0;
+    startup::bios_driver = startup::standard_interface = true;
+    startup::entry_code = '-';
+    for (int i = 0; i < 9; ++i)
+      display::colour_table[i] = start_colours[i];
     display::last_colour = "none";
-    display::colour_table[0] = "0";
+    display::line_count = 0;
     input::type_ahead.clear();
     input::input_text.clear();
     input::input_word.clear();
+    input::last_warned_minutes = 0;
     port::attach_fake_line(&line);
   }
   void TearDown() override {

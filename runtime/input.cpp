@@ -4,6 +4,7 @@
 
 #include "common/util.h"
 #include "platform/clock/clock.h"
+#include "platform/process/signals.h"
 #include "runtime/chat_shell.h"
 #include "runtime/display.h"
 #include "runtime/local_screen.h"
@@ -39,8 +40,9 @@ bool is_idle_mark(std::int32_t elapsed) {
   return s == 2 || s == 30 || s == 55 || s == 58;
 }
 
-// Sleeps until a key may be there (local keyboard or the caller's line) or the next
-// second of the clock begins, so that an idle door uses no processor.
+// Sleeps until a key may be there (local keyboard or the caller's line), a disconnect
+// signal arrives or the next second of the clock begins, so that an idle door uses
+// no processor and still ends at once when it is told to.
 void wait_for_next_second() {
   local_screen::refresh_now();
   const pc_clock::TimeOfDay t = pc_clock::clock().time_of_day();
@@ -48,8 +50,10 @@ void wait_for_next_second() {
   const int key_ms = local_screen::key_wait_ms();
   if (key_ms >= 0)
     ms = std::min(ms, std::max(key_ms, 1));
-  int fds[2];
+  int fds[3];
   int n = 0;
+  if (signals::disconnect_wake_fd() >= 0)
+    fds[n++] = signals::disconnect_wake_fd();
   if (local_screen::keyboard_fd() >= 0)
     fds[n++] = local_screen::keyboard_fd();
   if (!startup::local_caller && port::wait_fd() >= 0)
@@ -62,6 +66,10 @@ std::uint8_t wait_for_key() {
   std::int32_t start = util::second_of_day();
   std::int32_t last = 0;
   for (;;) {
+    // A terminate or hang-up signal ends any call, local or remote: for a caller at
+    // the keyboard no carrier is watched that could report it.
+    if (startup::hangup_signalled())
+      startup::call_lost = true;
     if (startup::call_lost) {
       key_from_remote = false;
       return key_call_ended;

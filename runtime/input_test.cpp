@@ -7,6 +7,8 @@
 #include "runtime/fake_call_for_tests.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 
 namespace {
 
@@ -65,6 +67,32 @@ TEST_F(Input, LostCarrierEndsTheWaitTwoSecondsLater) {
   EXPECT_TRUE(startup::call_lost);
   EXPECT_GE(clock.waited_ms, 2000);
   EXPECT_NE(line.sent.find("Carrier Lost ..."), std::string::npos);
+}
+
+// In a death test's child: the disconnect handlers installed as at program start, the
+// fixture's call set up again, the signal raised; exit 0 when the next key wait ends
+// the call at once.
+class InputSignals : public Input {
+protected:
+  [[noreturn]] void end_by_signal(int sig, bool local) {
+    const char *argv[] = {"velmoran", "VELMORAN.CNF", "."};
+    startup::runtime_init(3, argv);
+    SetUp();
+    startup::local_caller = local;
+    std::raise(sig);
+    const bool ended =
+        get_key() == input::key_call_ended && startup::call_lost && clock.waited_ms == 0;
+    std::_Exit(ended ? 0 : 1);
+  }
+};
+
+TEST_F(InputSignals, TerminateOrHangUpEndsAnyCallAtOnce) {
+  // No carrier is watched for a caller at the keyboard; the signal ends the call all
+  // the same, and a remote caller's call without the carrier check's two seconds.
+  for (int sig : {SIGTERM, SIGHUP})
+    for (bool local : {true, false})
+      EXPECT_EXIT(end_by_signal(sig, local), ::testing::ExitedWithCode(0), "")
+          << "signal " << sig << " local " << local;
 }
 
 TEST_F(Input, KeyboardTimeoutAtTheFirstClockChangeAfterIt) {

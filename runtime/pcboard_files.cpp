@@ -145,6 +145,16 @@ bool flag_value(const std::string &v) {
   return !v.empty() && (v[0] == '-' || v[0] == 'Y');
 }
 
+// The parameters of a colour sequence: digits and ';' only, so that nothing else in
+// the line ever reaches the caller inside an escape sequence.
+std::string colour_parameters(const std::string &v) {
+  std::string out;
+  for (char c : v)
+    if ((c >= '0' && c <= '9') || c == ';')
+      out += c;
+  return out;
+}
+
 void store_port(const std::string &v) {
   // The fourth character of "COMn" names the port; "NONE" (or a local caller) none.
   if (startup::local_caller || v.size() < 4 || v[3] == 'E')
@@ -184,10 +194,11 @@ const DatLine dat_lines[] = {
     {106, Reading::string, 254, [](const std::string &v) { pcb_dat.sysop_macros[9] = v; }},
     {108, Reading::integer, 0,
      [](const std::string &v) { pcb_dat.conference_count = util::digits_int(v); }},
-    {110, Reading::string, 254, [](const std::string &v) { pcb_dat.default_colour_code = v; }},
+    {110, Reading::string, 254,
+     [](const std::string &v) { pcb_dat.default_colour_code = colour_parameters(v); }},
     {111, Reading::string, 254,
      [](const std::string &v) {
-       pcb_dat.default_attribute_code = v;
+       pcb_dat.default_attribute_code = colour_parameters(v);
        display::set_default_colour(pcb_dat.default_attribute_code.view(),
                                    pcb_dat.default_colour_code.view());
      }},
@@ -202,14 +213,23 @@ const DatLine dat_lines[] = {
 constexpr int dat_last_line = 120;
 constexpr std::size_t dat_buffer_size = 8192;
 
-// One value by its reading kind; lines come as the text-file device gives them.
+// One line as the text-file device gives it, except that a line past the end of the
+// file (or past a Ctrl-Z end mark), which the device gives as a lone Ctrl-Z, reads as
+// an empty line: a short file never hands a Ctrl-Z on as a value.
+void read_dat_line(text_file::TextFile &f, std::string &line) {
+  text_file::text_read_line_checked(f, line);
+  if (line == "\x1a")
+    line.clear();
+}
+
+// One value by its reading kind.
 std::string read_value(text_file::TextFile &f, Reading reading, std::size_t length) {
   std::string line;
-  text_file::text_read_line_checked(f, line);
+  read_dat_line(f, line);
   switch (reading) {
   case Reading::skip:
     while (!line.empty() && line[0] == '#')
-      text_file::text_read_line_checked(f, line);
+      read_dat_line(f, line);
     return line.substr(0, length);
   case Reading::string:
     return line.substr(0, 254);
@@ -225,6 +245,17 @@ std::string read_value(text_file::TextFile &f, Reading reading, std::size_t leng
 
 void wait_seconds(int s) {
   util::delay_ms(s * 1000);
+}
+
+// PCBOARD.SYS names nobody: the message, the door batch removed for the entry codes
+// that run it again, a short wait, exit code 0; nothing logged or written back.
+[[noreturn]] void end_not_logged_in() {
+  startup::bios_line("User not logged in or Invalid PCBOARD.SYS!");
+  char e = startup::entry_code;
+  if (e == '-' || e == 'N' || e == 'R')
+    dos_file::dos_delete(startup::door_batch_name.view());
+  wait_seconds(2);
+  startup::end_program(0);
 }
 
 } // namespace
@@ -277,14 +308,10 @@ void read_pcboard_sys() {
   dos_file::dos_close(h);
   pcb_sys = decode_pcb_sys(b);
 
-  if (no_user_logged_in(pcb_sys)) {
-    startup::bios_line("User not logged in or Invalid PCBOARD.SYS!");
-    char e = startup::entry_code;
-    if (e == '-' || e == 'N' || e == 'R')
-      dos_file::dos_delete(startup::door_batch_name.view());
-    wait_seconds(2);
-    startup::end_program(0);
-  }
+  // A caller without a name is no caller: only a local start runs as the sysop, so a
+  // blank full name ends the door as an empty record number does.
+  if (no_user_logged_in(pcb_sys) || pcb_sys.full_name.trimmed().empty())
+    end_not_logged_in();
   startup::local_caller = pcb_sys.connect_speed[0] == 'L';
   startup::baud_text = pcb_sys.connect_speed.trimmed();
   startup::ansi_enabled = pcb_sys.graphics_mode == 'Y';
@@ -360,7 +387,9 @@ void read_user_record() {
   if (n < int(pcb_user_size))
     startup::fatal_error_beep("Error reading USER record");
   pcb_user = decode_pcb_user(b);
-  startup::caller_name = pcb_sys.full_name.trimmed();
+  // The name comes from PCBOARD.SYS, which a local start never reads: it keeps "SYSOP".
+  if (!startup::local_start)
+    startup::caller_name = pcb_sys.full_name.trimmed();
 }
 
 void write_user_record() {

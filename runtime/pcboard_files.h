@@ -119,8 +119,9 @@ struct PcbUserRecord {
 };
 inline constexpr std::size_t pcb_user_size = 400;
 
-// The values of PCBOARD.DAT the runtime uses. Past the end of a short file a
-// string reads as Ctrl-Z, a number as 0 and a flag as false.
+// The values of PCBOARD.DAT the runtime uses. Past the end of a short file a line
+// reads as an empty one: a string is empty, a number 0 and a flag false. The two
+// colour codes keep only the digits and ';' of their lines.
 struct PcbDatConfig {
   ShortText<254> sysop_name;                   // line 2
   bool local_graphics = false;                 // 5
@@ -168,9 +169,9 @@ bool no_user_logged_in(const PcbSysRecord &r);
 void reset_records();
 
 // ---- Reading and writing at start and exit ----
-void read_pcboard_sys();    // may end the program (not logged in: exit 0; missing: 99)
+void read_pcboard_sys();    // may end the program (no one or no name: exit 0; missing: 99)
 void read_pcboard_dat();    // missing: open_failed
-void read_user_record();    // sets caller_name; a short record is fatal
+void read_user_record();    // sets caller_name (not on a local start); short: fatal
 void write_user_record();   // silent when the file cannot be opened
 void write_pcboard_sys();   // never creates the file; silent when it cannot be opened
 void release_pcboard_sys(); // bytes 9-127 blanked, then written

@@ -3,6 +3,7 @@
 #include "runtime/pcboard_files.h"
 
 #include "platform/clock/clock.h"
+#include "runtime/display.h"
 #include "runtime/local_screen.h"
 #include "runtime/startup.h"
 
@@ -248,8 +249,8 @@ TEST_F(PcboardFiles, DatOfAnotherVersionWarnsAndGoesOn) {
   EXPECT_NE(std::string::npos, screen().find("Expected: *** PCBoard Version 14.0 data file ***"));
   EXPECT_GE(clock.waited_ms, 2000);
   EXPECT_EQ("THE SYSOP", pcb_dat.sysop_name);
-  // Past the end of the file: strings read as Ctrl-Z, numbers 0, flags false.
-  EXPECT_EQ("\x1a", pcb_dat.users_path);
+  // Past the end of the file every line reads as an empty one.
+  EXPECT_EQ("", pcb_dat.users_path);
   EXPECT_EQ(0, pcb_dat.keyboard_timeout);
   EXPECT_FALSE(pcb_dat.node_flag);
 }
@@ -263,6 +264,41 @@ TEST_F(PcboardFiles, DatLongLineCountsAsPieces) {
   read_pcboard_dat();
   EXPECT_EQ(std::string(254, 'x'), pcb_dat.sysop_name);
   EXPECT_TRUE(pcb_dat.local_graphics);
+}
+
+// PCBOARD.DAT's version line and lines 2 to last: line 110 holds colour, 111 "0".
+std::string dat_lines_to(int last, std::string_view colour = "37") {
+  std::string out = std::string(dat_version_line) + "\r\n";
+  for (int n = 2; n <= last; ++n)
+    out += std::string(n == 110 ? colour : n == 111 ? "0" : "") + "\r\n";
+  return out;
+}
+
+TEST_F(PcboardFiles, DefaultColourIsOnlyEverAColourCode) {
+  // A file that ends (or meets its Ctrl-Z end mark) before the colour lines gives
+  // them as empty lines; bytes other than digits and ';' are left out of a code.
+  struct Case {
+    const char *what;
+    std::string dat;
+    const char *entry;
+  } cases[] = {
+      {"whole file", dat_lines_to(120), "0;37"},
+      {"ends at line 100", dat_lines_to(100), ";"},
+      {"end mark after line 109", dat_lines_to(109) + "\x1a" + dat_lines_to(120), ";"},
+      {"junk in the lines", dat_lines_to(109) + "3x7 \x1b\r\n 1m\r\n", "1;37"},
+  };
+  for (const Case &c : cases) {
+    write_all(dir + "/PCBOARD.DAT", c.dat);
+    read_pcboard_dat();
+    EXPECT_EQ(c.entry, default_colour_entry()) << c.what;
+    EXPECT_EQ(c.entry, display::colour_table[0]) << c.what;
+  }
+  // The empty-line value for every reading kind past the end.
+  write_all(dir + "/PCBOARD.DAT", dat_lines_to(20));
+  read_pcboard_dat();
+  EXPECT_EQ("", pcb_dat.sysop_macros[0]);
+  EXPECT_EQ("", pcb_dat.event_time);
+  EXPECT_EQ("", pcb_dat.archive_extension);
 }
 
 // ---- Start-up reads and exit writes ----
@@ -306,6 +342,47 @@ TEST_F(PcboardFiles, NobodyLoggedInEndsWithZeroAndRemovesTheDoorBatch) {
   startup::entry_code = 'g';
   EXPECT_EXIT(read_pcboard_sys(), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(0, access((dir + "/$DOOR.BAT").c_str(), F_OK));
+}
+
+TEST_F(PcboardFiles, CallerWithoutANameIsNobodyLoggedIn) {
+  // Only a local start runs as the sysop: a PCBOARD.SYS with a valid record number
+  // but a blank full name ends as one that names nobody, whether the caller came in
+  // on the line or sits at the keyboard.
+  struct Case {
+    const char *what;
+    std::string sys;
+  } cases[] = {
+      {"61-byte file", sys_bytes("9600", 1).substr(0, 61)},
+      {"spaces", sys_bytes("9600", 1).replace(84, 25, std::string(25, ' '))},
+      {"control bytes", sys_bytes("9600", 1).replace(84, 25, std::string(25, '\0'))},
+      {"at the keyboard", sys_bytes("Local", 1).replace(84, 25, std::string(25, ' '))},
+  };
+  for (const Case &c : cases) {
+    write_all(dir + "/PCBOARD.SYS", c.sys);
+    write_all(dir + "/$DOOR.BAT", "x");
+    EXPECT_EXIT(
+        {
+          read_pcboard_sys();
+          std::fprintf(stderr, "went on as %s\n", startup::caller_name.str().c_str());
+          std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.what;
+    EXPECT_NE(0, access((dir + "/$DOOR.BAT").c_str(), F_OK)) << c.what;
+    EXPECT_NE(0, access((dir + "/$door.err").c_str(), F_OK)) << c.what;
+  }
+}
+
+TEST_F(PcboardFiles, CallerAtTheKeyboardKeepsTheRecordsName) {
+  // PCBOARD.SYS says the caller sits at the keyboard, but the start is not LOCAL: the
+  // caller is who the record names, not the sysop.
+  write_all(dir + "/USERS", std::string(400, 'a'));
+  write_all(dir + "/PCBOARD.SYS", sys_bytes("Local", 1));
+  pcb_dat.users_path = dir + "/USERS";
+  read_pcboard_sys();
+  read_user_record();
+  EXPECT_TRUE(startup::local_caller);
+  EXPECT_EQ("MARY SMITH", startup::caller_name);
 }
 
 TEST_F(PcboardFiles, MissingPcboardSysIsFatal) {

@@ -337,7 +337,10 @@ void runtime_exit() {
   if (!local_start && call_lost) {
     show_logoff();
     port::com_drain();
-    util::delay_ms(3000);
+    // The pause lets the modem pass the last words on before the line drops; a door
+    // told to end by a signal ends at once.
+    if (!hangup_signalled())
+      util::delay_ms(3000);
     port::drop_dtr();
     if (event_ran || pcboard_files::pcb_dat.offhook_at_logoff)
       port::going_off_hook();

@@ -54,7 +54,7 @@ std::string_view param(int n); // 1-based; empty past the end
 // Program start, before the door's code runs: zeroes the runtime's records,
 // takes the command-line values, joins the two file names, reads COMSPEC and sets
 // the accounting clock. Installs the error trap (fatal signals and run-time I/O
-// errors) and the disconnect signals (SIGHUP, SIGPIPE, SIGTERM: a lost carrier).
+// errors) and the disconnect signals (SIGHUP, SIGPIPE, SIGTERM: the call ends).
 void runtime_init(int argc, const char *const *argv);
 
 // Brings the call up: usage check, PCBoard files (or a local call), port,
@@ -108,8 +108,9 @@ void bios_text(std::string_view text);
 // path of velmoran goes through here.
 [[noreturn]] void end_program(int exit_code);
 
-// True when a disconnect signal (SIGHUP, SIGPIPE, SIGTERM) has arrived; the port
-// treats it as a lost carrier.
+// True when a disconnect signal (SIGHUP, SIGPIPE, SIGTERM) has arrived: the port
+// treats it as a lost carrier, the key wait ends any call on it, and runtime_exit
+// then skips the pause before the line drops.
 bool hangup_signalled();
 
 } // namespace startup

@@ -152,7 +152,7 @@ TEST_F(Startup, LocalStart) {
   EXPECT_TRUE(startup::local_start);
   EXPECT_EQ('K', startup::entry_code);
   EXPECT_EQ("Local", startup::baud_text);
-  EXPECT_EQ("", startup::caller_name); // the record's name field: PCBOARD.SYS is not read
+  EXPECT_EQ("SYSOP", startup::caller_name); // not PCBOARD.SYS's name: it is not read
   EXPECT_EQ("SYSOP", startup::caller_first_name);
   EXPECT_EQ(1, pcb_sys.user_record_number);
   EXPECT_EQ(120, pcb_sys.time_allowed);
@@ -162,7 +162,7 @@ TEST_F(Startup, LocalStart) {
   EXPECT_EQ('Y', pcb_sys.graphics_mode);
   EXPECT_TRUE(startup::debug_enabled);
   startup::debug_log_close();
-  EXPECT_EQ("06-15-94 12:00 (Local) \r\n", read_all(dir + "/DEBUG.OUT"));
+  EXPECT_EQ("06-15-94 12:00 (Local) SYSOP\r\n", read_all(dir + "/DEBUG.OUT"));
 }
 
 TEST_F(Startup, LocalExitWritesTheUserRecordButNotPcboardSys) {

@@ -2,9 +2,12 @@
 // fault signals another on an alternate stack; interrupts ignored; stop signals caught.
 #include "platform/process/signals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <iterator>
+#include <unistd.h>
 
 namespace signals {
 
@@ -13,6 +16,7 @@ namespace {
 DisconnectCallback disconnect_callback = nullptr;
 DisconnectCallback stop_callback = nullptr;
 FaultCallback fault_callback = nullptr;
+int wake_pipe[2] = {-1, -1}; // the disconnect handler writes a byte to wake a poll
 
 constexpr int disconnect_signals[] = {SIGHUP, SIGPIPE, SIGTERM};
 constexpr int interrupt_signals[] = {SIGPIPE, SIGINT, SIGQUIT};
@@ -48,8 +52,15 @@ struct sigaction disposition(void (*handler)(int), int flags = 0,
 }
 
 extern "C" void on_disconnect_signal(int) {
+  const int saved_errno = errno;
   if (disconnect_callback)
     disconnect_callback();
+  // Non-blocking: when the pipe is full it is readable already.
+  if (wake_pipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_pipe[1], &byte, 1);
+  }
+  errno = saved_errno;
 }
 
 extern "C" void on_stop_signal(int) {
@@ -74,9 +85,15 @@ extern "C" void on_fault_signal(int sig, siginfo_t *info, void *) {
 
 void install_disconnect_handlers(DisconnectCallback callback) {
   disconnect_callback = callback;
+  if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    wake_pipe[0] = wake_pipe[1] = -1;
   const struct sigaction sa = disposition(on_disconnect_signal);
   for (int sig : disconnect_signals)
     ::sigaction(sig, &sa, nullptr);
+}
+
+int disconnect_wake_fd() {
+  return wake_pipe[0];
 }
 
 void install_fault_handlers(FaultCallback callback) {

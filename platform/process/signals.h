@@ -26,6 +26,11 @@ using FaultCallback = void (*)(Fault fault, std::uintptr_t address);
 // Hang-up, broken pipe and terminate no longer end the process: each calls back.
 void install_disconnect_handlers(DisconnectCallback callback);
 
+// A descriptor that becomes readable once a disconnect signal has arrived and stays
+// readable, so that a wait in poll that watches it wakes at once, even when the
+// signal came just before the wait began; -1 before install_disconnect_handlers.
+int disconnect_wake_fd();
+
 // The fault signals (floating-point, segmentation, bus, illegal instruction) call
 // back on an alternate stack, so that a stack overflow can still be reported.
 void install_fault_handlers(FaultCallback callback);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +25,18 @@ TEST(Signals, DisconnectSignalsCallBackAndDoNotEnd) {
   EXPECT_EQ(3, disconnects);
 }
 
+TEST(Signals, DisconnectSignalWakesAPollThatWatchesItsDescriptor) {
+  signals::install_disconnect_handlers([] {});
+  const int fd = signals::disconnect_wake_fd();
+  ASSERT_GE(fd, 0);
+  std::raise(SIGTERM);
+  // Readable now and on every later wait: a signal just before a wait is not lost.
+  for (int round = 0; round < 2; ++round) {
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(1, ::poll(&p, 1, 0)) << round;
+  }
+}
+
 volatile std::sig_atomic_t stops = 0;
 
 TEST(Signals, StopSignalsCallBackUntilRestored) {
@@ -31,6 +44,7 @@ TEST(Signals, StopSignalsCallBackUntilRestored) {
   for (int sig : {SIGINT, SIGQUIT, SIGPIPE})
     std::raise(sig); // ignored: the process goes on
   std::signal(SIGHUP, SIG_IGN);
+  std::signal(SIGTERM, SIG_DFL); // whatever an earlier test of this run installed
   signals::catch_stop_signals([] { stops = stops + 1; });
   std::raise(SIGTERM);
   std::raise(SIGHUP);
