@@ -213,7 +213,9 @@ int main(int argc, char **argv) {
   display::display_file("WELCOME", 1);
   display::new_line();
   input::press_enter();
-  if (startup::caller_name.empty())
+  // Only the sysop at the keyboard may run without a name; a nameless caller never
+  // gets this far, and must never become the sysop if one did.
+  if (startup::caller_name.empty() && startup::local_start)
     startup::caller_name = "SYSOP";
   ensure_user_file();
   settle_account();
