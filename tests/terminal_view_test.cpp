@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -121,6 +122,36 @@ TEST_F(TerminalView, TheUsageTextStaysReadableAfterTheFatalWait) {
   EXPECT_LT(usage, example) << s;
   EXPECT_LT(example, delay) << s;
   EXPECT_LT(delay, s.find("door-ended-99")) << s;
+}
+
+// PKUNZIP and the rest send their output to the door's screen: the door keeps the
+// terminal for the whole call and enters its alternate screen once.
+TEST_F(TerminalView, OutsideJobsLeaveTheDoorsScreenUp) {
+  board.write_all_files(Caller{}, 0, -5);
+  start("VELMORAN.CNF " + shq(board.pcb));
+  ASSERT_TRUE(has(wait_for("Press (Enter) to continue"), "Press (Enter) to continue")) << screen();
+  keys("Enter");
+  std::string s = wait_for("Select a number (Q=Exit):");
+  ASSERT_TRUE(has(s, "1 ACME MOTORS")) << s; // the list PKUNZIP took from VELMORAN.DB
+  keys("Q Enter");
+  ASSERT_TRUE(has(wait_for("door-ended-0"), "door-ended-0")) << screen();
+  EXPECT_EQ(1u, count_of(written(), "\x1b[?1049h")) << "the screen was left around a job";
+}
+
+// The sysop's shell (F5) is the one outside program that gets the terminal itself.
+TEST_F(TerminalView, TheSysopsShellGetsTheTerminalAndTheScreenComesBack) {
+  board.write_all_files(Caller{});
+  write_all(board.dir + "/shell.sh", "#!/bin/sh\necho in-the-sysop-shell; read line; exit 0\n");
+  chmod((board.dir + "/shell.sh").c_str(), 0755);
+  start("VELMORAN.CNF " + shq(board.pcb), "SHELL=" + shq(board.dir + "/shell.sh"));
+  ASSERT_TRUE(has(wait_for("Press (Enter) to continue"), "Press (Enter) to continue")) << screen();
+  keys("F5");
+  std::string s = wait_for("in-the-sysop-shell");
+  ASSERT_TRUE(has(s, "in-the-sysop-shell")) << s;
+  keys("Enter");
+  s = wait_for("I'm back.  Thanks for waiting!");
+  EXPECT_TRUE(has(s, "I'm back.  Thanks for waiting!")) << s;
+  EXPECT_FALSE(has(s, "in-the-sysop-shell")) << "the door's screen was not repainted:\n" << s;
 }
 
 } // namespace
