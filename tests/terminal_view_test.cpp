@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -152,6 +153,71 @@ TEST_F(TerminalView, TheSysopsShellGetsTheTerminalAndTheScreenComesBack) {
   s = wait_for("I'm back.  Thanks for waiting!");
   EXPECT_TRUE(has(s, "I'm back.  Thanks for waiting!")) << s;
   EXPECT_FALSE(has(s, "in-the-sysop-shell")) << "the door's screen was not repainted:\n" << s;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(text.substr(at, nl - at));
+  return lines;
+}
+
+// The row of the screen that holds the text, or -1.
+int row_of(const std::vector<std::string> &lines, const std::string &text) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (has(lines[i], text))
+      return int(i);
+  return -1;
+}
+
+// A smaller terminal shows the top left and says so on its last row; a larger one shows
+// the whole screen at its top left and nothing else.
+TEST_F(TerminalView, AResizedTerminalIsRedrawn) {
+  board.write_all_files(Caller{});
+  std::string welcome;
+  for (int n = 1; n <= 12; ++n)
+    welcome += "Welcome line " + std::to_string(n) + std::string(50, '.') + "|end\r\n";
+  write_all(board.dir + "/WELCOME", welcome);
+  start("VELMORAN.CNF " + shq(board.pcb));
+  const std::string prompt = "Press (Enter) to continue";
+  std::vector<std::string> before = lines_of(wait_for(prompt));
+  const int prompt_row = row_of(before, prompt);
+  const int status_row = row_of(before, "(Local) JANE DOE");
+  ASSERT_GE(prompt_row, 0);
+  ASSERT_GE(row_of(before, "Welcome line 12"), 0);
+  ASSERT_EQ(23, status_row) << "the status rows are rows 24 and 25";
+
+  resize(60, 20);
+  std::vector<std::string> small = lines_of(wait_for("smaller than the 80x25 screen"));
+  ASSERT_EQ(20u, small.size());
+  EXPECT_TRUE(has(small[19], "Terminal 60x20 is smaller than the 80x25 screen")) << small[19];
+  for (int r = 0; r < 19; ++r) {
+    std::string fits = before[std::size_t(r)].substr(0, 60);
+    while (!fits.empty() && fits.back() == ' ')
+      fits.pop_back();
+    EXPECT_EQ(fits, small[std::size_t(r)]) << "row " << r + 1;
+  }
+  EXPECT_EQ(-1, row_of(small, "(Local) JANE DOE")); // row 24 does not fit
+
+  resize(100, 30);
+  std::string s;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  do
+    s = screen();
+  while (has(s, "smaller than") && std::chrono::steady_clock::now() < deadline);
+  std::vector<std::string> large = lines_of(s);
+  ASSERT_EQ(30u, large.size()) << s;
+  EXPECT_FALSE(has(s, "smaller than")) << s;
+  EXPECT_EQ(prompt_row, row_of(large, prompt)) << s;
+  EXPECT_EQ(status_row, row_of(large, "(Local) JANE DOE")) << s;
+  for (int r = 0; r < 30; ++r) {
+    const std::string &line = large[std::size_t(r)];
+    if (r < 25)
+      EXPECT_EQ(before[std::size_t(r)], line) << "row " << r + 1;
+    else
+      EXPECT_EQ("", line) << "row " << r + 1;
+  }
 }
 
 } // namespace
