@@ -201,6 +201,10 @@ void init_model_only() {
   started = true;
   model_only = true;
   reset_state();
+  // Nothing of an earlier real start stays: no key file or terminal keys, no dump.
+  source.reset();
+  terminal_source = false;
+  dump_path.clear();
 }
 
 void shutdown() {
