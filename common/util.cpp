@@ -15,6 +15,8 @@ int multitasker = 3;
 
 namespace {
 
+void (*before_wait)() = nullptr;
+
 constexpr std::size_t path_max = PathText::max_length; // host paths are longer than DOS's 45
 
 std::string cut(std::string s, std::size_t n) {
@@ -133,9 +135,15 @@ void delay_ms(int ms) {
   }
 }
 
+void set_before_wait(void (*fn)()) {
+  before_wait = fn;
+}
+
 void give_time_slice() {
   if (multitasker == 3)
     multitasker = 2; // no DESQview or DoubleDOS on this host
+  if (before_wait)
+    before_wait();
   pc_clock::clock().wait(10, nullptr, 0);
 }
 

@@ -59,6 +59,9 @@ extern int multitasker;
 void delay_ms(int ms);
 // Gives the processor away for a moment (a 10 ms sleep in the clock's wait).
 void give_time_slice();
+// A routine run before every sleep of give_time_slice (and so of delay_ms): the runtime
+// installs the one that draws what is pending on the local screen. nullptr for none.
+void set_before_wait(void (*fn)());
 
 // True when the environment variable's value, cut to 20 characters and
 // upper-cased, equals "ON".

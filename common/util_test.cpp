@@ -86,6 +86,31 @@ TEST(Util, DelayWaitsInSlicesAndEndsAtMidnight) {
   pc_clock::set_clock(nullptr);
 }
 
+// The hook runs before each slice's sleep: the first call comes before any time passes.
+TEST(Util, DelayAndTimeSliceRunTheBeforeWaitHookFirst) {
+  static pc_clock::FakeClock fake({1994, 6, 15}, {12, 0, 0, 0});
+  static std::int64_t first_seen_ms;
+  static int calls;
+  first_seen_ms = -1;
+  calls = 0;
+  pc_clock::set_clock(&fake);
+  fake.waited_ms = 0;
+  util::set_before_wait([] {
+    if (calls++ == 0)
+      first_seen_ms = fake.waited_ms;
+  });
+  util::delay_ms(100);
+  EXPECT_EQ(first_seen_ms, 0);
+  EXPECT_GE(calls, 10);
+  calls = 0;
+  util::give_time_slice();
+  EXPECT_EQ(calls, 1);
+  util::set_before_wait(nullptr);
+  util::give_time_slice();
+  EXPECT_EQ(calls, 1);
+  pc_clock::set_clock(nullptr);
+}
+
 TEST(Util, EnvIsOn) {
   setenv("ZELDEBUG", "on", 1);
   EXPECT_TRUE(util::env_is_on("ZELDEBUG"));

@@ -121,7 +121,7 @@ void dos_shell() {
   local_screen::bios_write("\r\nType EXIT to return to " + startup::program_name + "\r\n");
   // The shell runs as a child process: its own change of directory cannot move ours,
   // so the door's current directory is still start_dir afterwards.
-  outside::run_command("");
+  outside::run_command("", outside::Console::terminal);
   local_screen::blank_screen();
   display::line_count = 1;
   display::new_line();

@@ -3,6 +3,7 @@
 #include "runtime/local_screen.h"
 
 #include "common/dos_file.h"
+#include "common/util.h"
 #include "platform/clock/clock.h"
 #include "platform/screen/ansi_console.h"
 #include "platform/screen/exit_hooks.h"
@@ -110,7 +111,7 @@ void draw() {
 
 bool changed() {
   return screen_model::generation() != drawn_generation ||
-         screen_model::bells_rung() != drawn_bells;
+         screen_model::bells_rung() != drawn_bells || terminal::size_change_pending();
 }
 
 bool rendering() {
@@ -191,6 +192,7 @@ void init() {
   }
   bind_cout();
   dos_file::set_message_sink(file_layer_line);
+  util::set_before_wait(refresh_now); // every timed wait shows what was written before it
   exit_hooks::run_at_exit(shutdown);
   draw();
 }
@@ -199,6 +201,10 @@ void init_model_only() {
   started = true;
   model_only = true;
   reset_state();
+  // Nothing of an earlier real start stays: no key file or terminal keys, no dump.
+  source.reset();
+  terminal_source = false;
+  dump_path.clear();
 }
 
 void shutdown() {
@@ -206,7 +212,8 @@ void shutdown() {
     return;
   if (!dump_path.empty())
     screen_dump::write_atomically(dump_path, screen_model::dump());
-  terminal::close();
+  util::set_before_wait(nullptr);
+  terminal::close_leaving_screen(); // the last messages stay readable after the door
   dos_file::set_message_sink(nullptr);
   if (saved_cout) {
     std::cout.flush();

@@ -33,10 +33,16 @@ std::vector<std::string> tail_words(std::string_view tail) {
   return words;
 }
 
-// The child's standard files: the sysop's terminal when it is drawn, else /dev/null.
-// The caller's line never becomes the child's standard input or output.
-process::StandardFiles child_files(bool terminal) {
-  return terminal ? process::StandardFiles::inherit : process::StandardFiles::null_device;
+// Runs the interpreter on the sysop's terminal: it is handed over, then repainted.
+process::SpawnResult run_on_terminal(const std::string &program,
+                                     const std::vector<std::string> &words) {
+  if (!local_screen::terminal_active())
+    return process::spawn_and_wait(program, words, process::StandardFiles::null_device);
+  local_screen::suspend_terminal();
+  process::SpawnResult spawned =
+      process::spawn_and_wait(program, words, process::StandardFiles::inherit);
+  local_screen::resume_terminal();
+  return spawned;
 }
 
 static_assert(process::ended_normally == ended_normally &&
@@ -44,18 +50,22 @@ static_assert(process::ended_normally == ended_normally &&
 
 } // namespace
 
-CommandResult run_command(std::string_view argument_text) {
+CommandResult run_command(std::string_view argument_text, Console console) {
   ShortText<255> tail = argument_text;
   dos_names::Resolved r = dos_names::resolve(startup::comspec.view());
   if (r.dos_error)
     return CommandResult{r.dos_error, 0};
   if (r.device != dos_names::Device::none)
     return CommandResult{dos_errors::file_not_found, 0};
-  bool terminal = local_screen::terminal_active();
-  local_screen::suspend_terminal();
-  process::SpawnResult spawned =
-      process::spawn_and_wait(r.host, tail_words(tail.view()), child_files(terminal));
-  local_screen::resume_terminal();
+  const std::vector<std::string> words = tail_words(tail.view());
+  process::SpawnResult spawned;
+  if (console == Console::terminal) {
+    spawned = run_on_terminal(r.host, words);
+  } else {
+    spawned = process::spawn_and_wait(r.host, words, process::StandardFiles::captured,
+                                      local_screen::dos_console_write);
+    local_screen::refresh_now();
+  }
   return CommandResult{spawned.start_error, spawned.exit_code};
 }
 

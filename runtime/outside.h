@@ -16,10 +16,19 @@ struct CommandResult {
 inline constexpr std::uint8_t ended_normally = 0;
 inline constexpr std::uint8_t ended_by_signal = 1; // the low byte holds the signal number
 
+// Whom an outside program talks to on its standard files (never the caller's line).
+enum class Console {
+  // The door's screen, as DOS shows a program's output: input /dev/null, output and
+  // error through the ANSI console onto the local screen; the door's screen stays up.
+  screen,
+  // The sysop's terminal itself, handed over and repainted after (the sysop's shell);
+  // /dev/null when the screen is not on a terminal.
+  terminal,
+};
+
 // Runs comspec with the argument text (at most 255 characters) as its command
-// tail and waits. The child gets the local terminal (or /dev/null) as its standard
-// input and output, never the caller's line; the local screen is repainted after.
-CommandResult run_command(std::string_view argument_text);
+// tail and waits.
+CommandResult run_command(std::string_view argument_text, Console console = Console::screen);
 
 // True when the result means the program ran and ended with exit code 0.
 inline bool succeeded(const CommandResult &r) {

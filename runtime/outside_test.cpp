@@ -59,7 +59,27 @@ TEST_F(Outside, ArgumentWordsStandardFilesAndExitCode) {
   EXPECT_FALSE(outside::succeeded(r));
   EXPECT_EQ("[/C][PKUNZIP][-O][VELMORAN.DB][A.0][WORK\\][>NUL]", read_all(dir + "/args.txt"));
   EXPECT_EQ("/dev/null\n", read_all(dir + "/fd0.txt"));
+  EXPECT_EQ("pipe:", read_all(dir + "/fd1.txt").substr(0, 5)); // read onto the door's screen
+}
+
+// An ordinary job's output and error go through the console onto the door's screen, as
+// DOS shows them; the sysop's shell gets the terminal, here none: /dev/null.
+TEST_F(Outside, OutputReachesTheScreenAndOnlyTheShellGetsTheTerminal) {
+  interpreter("talk.sh", "printf 'line one\\r\\n\\033[1;31mred\\033[0m\\r\\n'\n"
+                         "echo oops >&2\n"
+                         "out=$(readlink /proc/$$/fd/1); echo \"$out\" > fd1.txt\n");
+  startup::comspec = dir + "/talk.sh";
+  local_screen::set_cursor(1, 3);
+  EXPECT_TRUE(outside::succeeded(outside::run_command("/C X")));
+  EXPECT_EQ("line one", local_screen::row_text(3).substr(0, 8));
+  EXPECT_EQ("red", local_screen::row_text(4).substr(0, 3));
+  EXPECT_EQ(0x0C, local_screen::attr_at(1, 4));
+  EXPECT_EQ("oops", local_screen::row_text(5).substr(0, 4));
+
+  local_screen::blank_screen();
+  EXPECT_TRUE(outside::succeeded(outside::run_command("", outside::Console::terminal)));
   EXPECT_EQ("/dev/null\n", read_all(dir + "/fd1.txt"));
+  EXPECT_EQ(std::string(80, ' '), local_screen::row_text(1));
 }
 
 TEST_F(Outside, SuccessAndEndingBySignal) {

@@ -1,5 +1,5 @@
 // Starting outside programs and waiting for them: posix_spawn with the child's standard
-// files and signal actions, waits with and without a deadline, stopping, socket pairs.
+// files and signal actions, captured output, waits with and without a deadline, stopping.
 #include "platform/process/process.h"
 
 #include "platform/dos/dos_errors.h"
@@ -97,6 +97,44 @@ std::uint16_t exit_code_of(int status) {
   return 0;
 }
 
+// Moves what the pipe holds now to sink; false at its end (or on an error).
+bool read_available(int fd, OutputSink sink) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      if (sink)
+        sink(std::string_view(buffer, std::size_t(n)));
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}
+
+// Reads the child's output until the pipe ends or the child has ended and nothing more
+// is readable (a background program may keep the pipe open for ever).
+void pump_output(int pid, int fd, OutputSink sink) {
+  const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+  for (;;) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {pidfd, POLLIN, 0}};
+    const int n = ::poll(p, pidfd >= 0 ? 2 : 1, -1);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      break;
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) && !read_available(fd, sink))
+      break;
+    if (pidfd >= 0 && (p[1].revents & POLLIN)) {
+      read_available(fd, sink); // the last bytes it wrote before it ended
+      break;
+    }
+  }
+  if (pidfd >= 0)
+    ::close(pidfd);
+}
+
 } // namespace
 
 int last_error() {
@@ -174,12 +212,27 @@ void replace_with(const std::string &path, const std::vector<std::string> &argv)
 }
 
 SpawnResult spawn_and_wait(const std::string &program, const std::vector<std::string> &args,
-                           StandardFiles files) {
+                           StandardFiles files, OutputSink sink) {
   Spawn s;
   s.path = program;
   s.argv.push_back(program);
   s.argv.insert(s.argv.end(), args.begin(), args.end());
   s.null_device = files == StandardFiles::null_device;
+  int output[2] = {-1, -1};
+  int null_input = -1;
+  if (files == StandardFiles::captured) {
+    null_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null_input < 0 || ::pipe2(output, O_CLOEXEC) != 0) {
+      SpawnResult failed;
+      failed.start_error = dos_errors::from_last_errno();
+      if (null_input >= 0)
+        ::close(null_input);
+      return failed;
+    }
+    ::fcntl(output[0], F_SETFL, O_NONBLOCK);
+    s.in = null_input;
+    s.out = s.err = output[1];
+  }
 
   // While the child runs, the sysop's Ctrl-C and Ctrl-\ belong to it, not the parent.
   struct sigaction ignore = {}, old_int, old_quit;
@@ -190,6 +243,13 @@ SpawnResult spawn_and_wait(const std::string &program, const std::vector<std::st
 
   SpawnResult result;
   int pid = start(s);
+  if (output[1] >= 0) {
+    ::close(output[1]); // the child's copy alone keeps the pipe open
+    ::close(null_input);
+    if (pid >= 0)
+      pump_output(pid, output[0], sink);
+    ::close(output[0]);
+  }
   int status = 0;
   if (pid < 0)
     result.start_error = error_value;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace process {
@@ -43,7 +44,11 @@ void replace_with(const std::string &path, const std::vector<std::string> &argv)
 enum class StandardFiles {
   inherit,     // the parent's own (the sysop's terminal)
   null_device, // all three on /dev/null
+  captured,    // input /dev/null; output and error one pipe, read by the parent
 };
+
+// Takes what a captured child wrote, in pieces as they come.
+using OutputSink = void (*)(std::string_view bytes);
 
 struct SpawnResult {
   int start_error = 0;         // 0 when the program ran; else the DOS error of the start
@@ -55,8 +60,11 @@ inline constexpr std::uint8_t ended_normally = 0;
 inline constexpr std::uint8_t ended_by_signal = 1; // the low byte holds the signal number
 
 // Runs the program with args as argv[1..] (argv[0] is the program) and waits for it.
-// While it runs the terminal's interrupt and quit keys reach only the child.
+// While it runs the terminal's interrupt and quit keys reach only the child. With
+// captured files every byte the child writes goes to sink until it ends; what is still
+// readable then is taken too, but a program it left running in the background (holding
+// the pipe) is not waited for.
 SpawnResult spawn_and_wait(const std::string &program, const std::vector<std::string> &args,
-                           StandardFiles files);
+                           StandardFiles files, OutputSink sink = nullptr);
 
 } // namespace process

@@ -88,6 +88,37 @@ TEST(Process, StandardFiles) {
   unlink(out.c_str());
 }
 
+std::string captured_text;
+void capture(std::string_view bytes) {
+  captured_text += bytes;
+}
+
+// Captured: input /dev/null, output and error one pipe whose bytes all reach the sink,
+// even when a background program the child left keeps the pipe open.
+TEST(Process, CapturedOutputReachesTheSink) {
+  captured_text.clear();
+  process::SpawnResult r = process::spawn_and_wait(
+      "/bin/sh",
+      {"-c", "read x; echo \"in=$? $(readlink /proc/$$/fd/0)\"; echo err >&2; "
+             "head -c 20000 /dev/zero | tr '\\0' y; exit 4"},
+      process::StandardFiles::captured, capture);
+  EXPECT_EQ(0, r.start_error);
+  EXPECT_EQ(4, r.exit_code);
+  EXPECT_EQ("in=1 /dev/null\nerr\n" + std::string(20000, 'y'), captured_text);
+
+  captured_text.clear();
+  std::string pid_file = temp_file();
+  r = process::spawn_and_wait("/bin/sh", {"-c", "sleep 60 & echo $! > " + pid_file + "; echo done"},
+                              process::StandardFiles::captured, capture);
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ("done\n", captured_text);
+  const int background = std::atoi(read_all(pid_file).c_str());
+  ASSERT_GT(background, 0);
+  EXPECT_EQ(0, kill(background, 0)) << "still running: the call did not wait for it";
+  kill(background, SIGKILL);
+  unlink(pid_file.c_str());
+}
+
 // The child starts with the default action for the signals the parent ignores or
 // handles, and the parent ignores the terminal's interrupt and quit only while it waits.
 TEST(Process, SignalActions) {

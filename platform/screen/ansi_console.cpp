@@ -149,11 +149,13 @@ void control(std::uint8_t ch) {
   case 8:
     screen_model::set_cursor(std::max(0, col - 1), row);
     break;
-  case 9:
-    do
+  case 9: {
+    // Blanks up to the next multiple of 8, counted beforehand: with wrap off the cursor
+    // stays in the last column, so its position can never be the end condition.
+    for (int n = 8 - col % 8; n > 0; --n)
       print(' ');
-    while (screen_model::cursor_column() % 8 != 0);
     break;
+  }
   case 10:
     line_feed();
     break;

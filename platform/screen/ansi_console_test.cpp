@@ -125,6 +125,30 @@ TEST(AnsiConsole, ControlCodes) {
   EXPECT_EQ(screen_model::cell(1, 1).ch, 0x10);
 }
 
+// A TAB never moves past the next multiple of 8 and always ends, wrap on or off.
+TEST(AnsiConsole, TabStopsAtTheLastColumnWhenWrapIsOff) {
+  struct Case {
+    const char *seq;
+    Pos want;         // where the cursor ends
+    const char *row1; // the end of row 1 from column 73
+  } cases[] = {
+      {"\x1b[=7l\x1b[1;80H\t", {80, 1}, "....... "},
+      {"\x1b[=7l\x1b[1;80Hab\tx", {80, 1}, ".......x"},
+      {"\x1b[=7l\x1b[1;73Hab\t", {80, 1}, "ab      "},
+      {"\x1b[=7l\x1b[1;75H\tx", {80, 1}, "..     x"},
+      {"\x1b[1;80H\t", {1, 2}, "....... "},
+      {"\x1b[1;75H\tx", {2, 2}, "..      "},
+  };
+  for (const auto &c : cases) {
+    fresh();
+    ansi_console::write("\x1b[1;73H........");
+    ansi_console::write(c.seq);
+    EXPECT_EQ(cursor().col, c.want.col) << c.seq + 1;
+    EXPECT_EQ(cursor().row, c.want.row) << c.seq + 1;
+    EXPECT_EQ(screen_model::row_text(0).substr(72), c.row1) << c.seq + 1;
+  }
+}
+
 TEST(AnsiConsole, UnknownSequencesAreDroppedAndStrayEscapesShow) {
   fresh();
   ansi_console::write("a\x1b[6n\x1b[?25lb\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18zc");

@@ -53,7 +53,6 @@ TEST(ExitHooks, EveryWayOutRunsTheHookAndEndsAsItWould) {
       {"exit", [] { std::exit(3); }, 0},
       {"SIGTERM", [] { std::raise(SIGTERM); }, SIGTERM},
       {"SIGHUP", [] { std::raise(SIGHUP); }, SIGHUP},
-      {"SIGSEGV", [] { std::raise(SIGSEGV); }, SIGSEGV},
       {"abort", [] { std::abort(); }, SIGABRT},
   };
   for (const Case &c : cases) {
@@ -65,6 +64,19 @@ TEST(ExitHooks, EveryWayOutRunsTheHookAndEndsAsItWould) {
       EXPECT_TRUE(WIFEXITED(e.status) && WEXITSTATUS(e.status) == 3) << c.what;
     }
   }
+}
+
+// A sanitizer's runtime installs its own SIGSEGV handler before main, and the hook by
+// design leaves a handler that is already there alone: the case needs the default one.
+TEST(ExitHooks, AFaultRunsTheHookAndEndsAsItWould) {
+  struct sigaction now {};
+  ASSERT_EQ(sigaction(SIGSEGV, nullptr, &now), 0);
+  if (now.sa_handler != SIG_DFL)
+    GTEST_SKIP() << "SIGSEGV is owned by another handler (a sanitizer); under ASan run "
+                    "with ASAN_OPTIONS=handle_segv=0";
+  Ending e = run_child(nullptr, [] { std::raise(SIGSEGV); });
+  EXPECT_TRUE(e.hook_ran);
+  EXPECT_TRUE(WIFSIGNALED(e.status) && WTERMSIG(e.status) == SIGSEGV);
 }
 
 TEST(ExitHooks, AHandlerSetBeforeIsKept) {

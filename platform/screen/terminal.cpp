@@ -1,16 +1,22 @@
 // The renderer over ncursesw: colour pairs for the PC attributes, the cell-by-cell
-// paint of the model, terminfo's key strings for the decoder, suspend and resume.
+// paint of the model, resizes, terminfo's key strings, suspend, resume and the last screen.
 #include "platform/screen/terminal.h"
 
 #include "platform/screen/cp437.h"
 #include "platform/screen/keys.h"
 #include "platform/screen/screen_model.h"
 
+#include <climits>
 #include <clocale>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <curses.h>
+#include <cwchar>
 #include <langinfo.h>
+#include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace terminal {
@@ -21,6 +27,34 @@ SCREEN *screen = nullptr;
 bool is_open = false;
 bool suspended = false;
 bool is_utf8 = false;
+bool alternate_screen = false; // the terminal has one, and leaving it hides our screen
+
+// Set by SIGWINCH; the next draw takes the new size and repaints.
+volatile std::sig_atomic_t size_changed = 0;
+struct sigaction saved_winch;
+
+extern "C" void on_size_change(int) {
+  size_changed = 1;
+}
+
+void catch_size_changes() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_size_change;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &sa, &saved_winch);
+}
+
+// The terminal's size now, for ncurses; nothing when it cannot be read.
+void take_new_size() {
+  size_changed = 0;
+  struct winsize ws;
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resizeterm(ws.ws_row, ws.ws_col);
+  werase(stdscr); // a larger terminal: nothing but the screen at its top left
+  clearok(curscr, TRUE);
+}
 
 enum class Palette { none, eight, sixteen };
 Palette palette = Palette::none;
@@ -101,8 +135,26 @@ void choose_locale() {
   is_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
+// Shown on the terminal's last row when it cannot hold the whole screen.
+void paint_too_small_notice(int row) {
+  char text[96];
+  std::snprintf(text, sizeof text,
+                " Terminal %dx%d is smaller than the %dx%d screen: top left shown ", COLS, LINES,
+                screen_model::columns, screen_model::rows);
+  wmove(stdscr, row, 0);
+  wclrtoeol(stdscr);
+  wattr_set(stdscr, A_REVERSE, 0, nullptr);
+  waddnstr(stdscr, text, COLS);
+  wattr_set(stdscr, A_NORMAL, 0, nullptr);
+}
+
+// The model at the terminal's top left, as much as fits; on a terminal smaller than the
+// screen its last row says so instead of showing a screen row.
 void paint() {
-  const int max_rows = LINES < screen_model::rows ? LINES : screen_model::rows;
+  const bool too_small = LINES < screen_model::rows || COLS < screen_model::columns;
+  int max_rows = LINES < screen_model::rows ? LINES : screen_model::rows;
+  if (too_small && max_rows == LINES)
+    --max_rows;
   const int max_cols = COLS < screen_model::columns ? COLS : screen_model::columns;
   for (int r = 0; r < max_rows; ++r)
     for (int c = 0; c < max_cols; ++c) {
@@ -115,8 +167,55 @@ void paint() {
       setcchar(&cc, wc, attrs, pair, nullptr);
       mvwadd_wch(stdscr, r, c, &cc); // the last cell reports ERR (no room to advance) but is drawn
     }
+  if (too_small)
+    paint_too_small_notice(LINES - 1);
+  if (max_rows <= 0 || max_cols <= 0)
+    return;
   wmove(stdscr, screen_model::cursor_row() < max_rows ? screen_model::cursor_row() : max_rows - 1,
         screen_model::cursor_column() < max_cols ? screen_model::cursor_column() : max_cols - 1);
+}
+
+bool blank_cell(std::uint8_t ch) {
+  return ch == ' ' || ch == 0 || ch == 255;
+}
+
+// After the terminal is back on its ordinary screen: the model's rows down to the last
+// one that holds text, each cut to the terminal's width, in the locale's character set,
+// so the door's last messages stay readable with the cursor on the line below them.
+void print_last_screen() {
+  int last = -1;
+  for (int r = 0; r < screen_model::rows; ++r)
+    for (int c = 0; c < screen_model::columns; ++c)
+      if (!blank_cell(screen_model::cell(c, r).ch))
+        last = r;
+  const int width = COLS > 0 && COLS < screen_model::columns ? COLS : screen_model::columns;
+  std::string out;
+  for (int r = 0; r <= last; ++r) {
+    int end = width;
+    while (end > 0 && blank_cell(screen_model::cell(end - 1, r).ch))
+      --end;
+    for (int c = 0; c < end; ++c) {
+      char mb[MB_LEN_MAX];
+      std::mbstate_t state{};
+      const wchar_t wc = static_cast<wchar_t>(cp437::to_unicode(screen_model::cell(c, r).ch));
+      const std::size_t n = std::wcrtomb(mb, wc, &state);
+      if (n == static_cast<std::size_t>(-1))
+        out += '?';
+      else
+        out.append(mb, n);
+    }
+    out += "\r\n";
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+}
+
+void give_back() {
+  if (!suspended)
+    endwin();
+  sigaction(SIGWINCH, &saved_winch, nullptr);
+  is_open = false;
+  suspended = false;
 }
 
 } // namespace
@@ -130,9 +229,12 @@ bool open() {
   if (is_open)
     return true;
   choose_locale();
+  catch_size_changes(); // ours, before newterm: ncurses then leaves SIGWINCH alone
   screen = newterm(nullptr, stdout, stdin);
-  if (!screen)
+  if (!screen) {
+    sigaction(SIGWINCH, &saved_winch, nullptr);
     return false;
+  }
   set_term(screen);
   raw();
   noecho();
@@ -144,6 +246,8 @@ bool open() {
   curs_set(1);
   set_up_colours();
   add_terminfo_keys();
+  const char *leave = tigetstr("rmcup");
+  alternate_screen = leave && leave != reinterpret_cast<char *>(-1) && *leave;
   is_open = true;
   suspended = false;
   clearok(curscr, TRUE);
@@ -152,12 +256,17 @@ bool open() {
 }
 
 void close() {
+  if (is_open)
+    give_back();
+}
+
+void close_leaving_screen() {
   if (!is_open)
     return;
-  if (!suspended)
-    endwin();
-  is_open = false;
-  suspended = false;
+  give_back();
+  // Without an alternate screen the terminal still shows ours as it was.
+  if (alternate_screen)
+    print_last_screen();
 }
 
 bool active() {
@@ -167,9 +276,15 @@ bool utf8() {
   return is_utf8;
 }
 
+bool size_change_pending() {
+  return active() && size_changed != 0;
+}
+
 void draw() {
   if (!active())
     return;
+  if (size_changed)
+    take_new_size();
   paint();
   wnoutrefresh(stdscr);
   doupdate();

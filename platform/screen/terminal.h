@@ -11,13 +11,20 @@ bool usable();
 bool open();
 // Gives the terminal back in its ordinary mode. Safe to call more than once.
 void close();
+// The same at the program's end: where leaving the alternate screen would hide the last
+// screen, its text rows are printed on the ordinary one, the cursor below them.
+void close_leaving_screen();
 bool active();
 // True when the terminal's character set is UTF-8 (typed non-ASCII characters arrive
 // as UTF-8 and are mapped back to code page 437).
 bool utf8();
 // Draws the model as it is now (ncurses sends only what changed) and sounds the bells
-// rung since the last draw.
+// rung since the last draw. After a change of the terminal's size (SIGWINCH) it repaints
+// all: the screen at the top left; on a terminal smaller than 80x25 what fits, and a
+// notice on its last row.
 void draw();
+// True when the terminal's size changed since the last draw.
+bool size_change_pending();
 // Around an outside program: hands the terminal over, then takes it back and repaints
 // every cell.
 void suspend();
