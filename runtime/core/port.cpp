@@ -1,13 +1,10 @@
-// The caller's serial line (port startup::com_port_index): open, close, send, receive,
-// carrier, DTR, Ctrl-K cancel and the pause character; a local caller touches no line.
-#include "runtime/port.h"
+// The caller's line (port call_state::com_port_index): open, close, send, receive, carrier,
+// DTR and the pause character over an endpoint; reports a caller's cancel, decides nothing.
+#include "runtime/core/port.h"
 
 #include "common/util.h"
-#include "runtime/display.h"
-#include "runtime/input.h"
-#include "runtime/local_screen.h"
-#include "runtime/pcboard_files.h"
-#include "runtime/startup.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/line_rings.h"
 
 namespace port {
 
@@ -15,55 +12,101 @@ std::uint8_t pause_char = 19;
 
 namespace {
 
-constexpr std::uint8_t carrier_gone = 227;
-
-FakeLine *line = nullptr;
-bool checking_carrier = false; // keeps a nested check_carrier from running
+endpoint::Endpoint *line = nullptr;
+line_rings::Rings rings;
+bool cancel_requested = false;
 
 bool line_in_use() {
-  return !startup::local_caller && line != nullptr;
+  return !call_state::local_caller && line != nullptr;
+}
+
+// Takes in what has arrived while the receive ring is empty. The BIOS driver polls one
+// byte at a time and treats none specially; the direct driver judges every byte.
+// While output is held the direct driver also reads on, for the byte that resumes it.
+void take_in() {
+  if (!line_in_use())
+    return;
+  std::uint8_t b;
+  if (call_state::bios_driver) {
+    if (rings.rx.count == 0 && line->read(&b, 1) == 1)
+      line_rings::store(rings, b);
+    return;
+  }
+  while ((rings.rx.count == 0 || rings.output_paused) && line->read(&b, 1) == 1)
+    if (line_rings::receive(rings, b, pause_char) == line_rings::Received::cancel)
+      cancel_requested = true;
+}
+
+// Hands the line whatever may leave now, in one write.
+void send_queued() {
+  const std::string out = line_rings::take_sendable(rings);
+  if (!out.empty())
+    line->write(out);
 }
 
 } // namespace
 
-void attach_fake_line(FakeLine *l) {
+void attach_endpoint(endpoint::Endpoint *l) {
   line = l;
+  line_rings::clear(rings);
+  cancel_requested = false;
 }
 
-void com_open() {}
+void com_open() {
+  line_rings::clear(rings);
+  cancel_requested = false;
+}
 
 void com_close() {
-  startup::bios_driver = true;
+  call_state::bios_driver = true;
 }
 
 void com_send(std::string_view text) {
   pause_char = 19;
   if (!line_in_use())
     return;
-  line->sent.append(text);
-  line->pieces.emplace_back(text);
+  if (call_state::bios_driver) {
+    line->write(text); // sending is synchronous
+    return;
+  }
+  line_rings::queue(rings, text);
+  if (rings.output_paused)
+    take_in(); // the caller's next byte resumes output
+  send_queued();
 }
 
-void com_drain() {}
+void com_drain() {
+  if (!line_in_use() || call_state::bios_driver)
+    return;
+  if (!carrier_present())
+    rings.output_paused = false; // a caller who is gone cannot hold output
+  send_queued();
+}
 
-void wait_tx_room() {}
+void wait_tx_room() {
+  if (!line_in_use() || call_state::bios_driver || !rings.output_paused)
+    return;
+  take_in();
+  send_queued();
+}
 
 bool com_char_ready() {
-  return line_in_use() && !line->received.empty();
+  take_in();
+  return line_in_use() && rings.rx.count > 0;
 }
 
 std::uint8_t com_read_char() {
-  if (!com_char_ready())
-    return carrier_gone;
-  const std::uint8_t k = std::uint8_t(line->received[0]);
-  line->received.erase(0, 1);
-  return k;
+  std::uint8_t b;
+  if (!com_char_ready() ||
+      !line_rings::take_received(rings, call_state::strip_high_bit && !call_state::bios_driver, b))
+    return line_rings::carrier_gone;
+  return b;
 }
 
 bool carrier_present() {
-  if (startup::hangup_signalled())
+  if (call_state::hangup_signalled())
     return false;
-  return line == nullptr || line->carrier;
+  return line == nullptr || line->has_carrier();
 }
 
 void raise_dtr() {}
@@ -71,45 +114,29 @@ void raise_dtr() {}
 void drop_dtr() {}
 
 void cancel_output() {
-  display::line_count = display::lines_cancelled;
-  input::stuff_return();
+  line_rings::cancel_output(rings);
+}
+
+bool take_cancel_request() {
+  const bool was = cancel_requested;
+  cancel_requested = false;
+  return was;
 }
 
 int wait_fd() {
-  return -1;
+  return line_in_use() ? line->wait_fd() : -1;
 }
 
-void check_carrier() {
-  if (checking_carrier)
+void going_off_hook(std::string_view offhook_command) {
+  if (call_state::local_caller)
     return;
-  if (startup::local_caller || startup::call_lost || startup::carrier_watch_off ||
-      carrier_present())
-    return;
-  checking_carrier = true;
-  util::delay_ms(2000);
-  if (!carrier_present()) {
-    if (startup::entry_code == '-' || startup::entry_code == 'N') {
-      display::new_line();
-      pcboard_files::log_line("Carrier Lost ...", true);
-    }
-    startup::call_lost = true;
-  }
-  checking_carrier = false;
-}
-
-void going_off_hook() {
-  if (startup::local_caller)
-    return;
-  display::new_line();
-  local_screen::dos_console_write("Going Off-Hook ...");
-  display::new_line();
   util::delay_ms(500);
   raise_dtr();
   util::delay_ms(1000);
   com_send("\r");
   com_drain();
   util::delay_ms(1000);
-  com_send(pcboard_files::pcb_dat.offhook_command);
+  com_send(offhook_command);
   com_send("\r");
   com_drain();
   util::delay_ms(2000);
