@@ -45,6 +45,7 @@ protected:
     call_state::call_lost = call_state::carrier_watch_off = false;
     startup::ansi_enabled = false;
     call_state::bios_driver = call_state::standard_interface = true;
+    call_state::strip_high_bit = false;
     startup::entry_code = '-';
     for (int i = 0; i < 9; ++i)
       display::colour_table[i] = start_colours[i];

@@ -20,9 +20,9 @@ bool line_in_use() {
   return !call_state::local_caller && line != nullptr;
 }
 
-// Takes in what has arrived while the receive ring is empty. The BIOS driver polls one
-// byte at a time and treats none specially; the direct driver judges every byte.
-// While output is held the direct driver also reads on, for the byte that resumes it.
+// Takes in what has arrived. The BIOS driver polls one byte at a time, only while the
+// receive ring is empty, and treats none specially; the direct driver takes in every
+// byte that has arrived, as its interrupt would have, and judges each.
 void take_in() {
   if (!line_in_use())
     return;
@@ -32,7 +32,7 @@ void take_in() {
       line_rings::store(rings, b);
     return;
   }
-  while ((rings.rx.count == 0 || rings.output_paused) && line->read(&b, 1) == 1)
+  while (line->read(&b, 1) == 1)
     if (line_rings::receive(rings, b, pause_char) == line_rings::Received::cancel)
       cancel_requested = true;
 }
@@ -69,9 +69,8 @@ void com_send(std::string_view text) {
     line->write(text); // sending is synchronous
     return;
   }
+  take_in(); // a pause, or the byte that resumes, may have come in meanwhile
   line_rings::queue(rings, text);
-  if (rings.output_paused)
-    take_in(); // the caller's next byte resumes output
   send_queued();
 }
 
@@ -84,7 +83,7 @@ void com_drain() {
 }
 
 void wait_tx_room() {
-  if (!line_in_use() || call_state::bios_driver || !rings.output_paused)
+  if (!line_in_use() || call_state::bios_driver)
     return;
   take_in();
   send_queued();
