@@ -11,6 +11,8 @@
 #include "platform/dos/dos_names.h"
 #include "platform/dos/host_dir.h"
 #include "platform/dos/host_file.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
 #include "runtime/local_screen.h"
@@ -27,7 +29,7 @@ using door_config::config;
 using door_state::state;
 
 bool ended() {
-  return startup::call_lost || state.quit;
+  return call_state::call_lost || state.quit;
 }
 
 // Two lines for the sysop, the Enter prompt, and exit code 1.
@@ -84,8 +86,8 @@ void guard_work_dir(const std::string &work) {
       host_dir_of_file("VELMORAN.DB"),
       host_dir_of_file(config.UserFile.view()),
       host_dir_of_file(startup::pcboard_sys_name.view()),
-      host_dir_of_file(pcboard_files::pcb_dat.users_path.view()),
-      host_dir_of_file(pcboard_files::pcb_dat.caller_log_path.view()),
+      host_dir_of_file(pcboard_io::pcb_dat.users_path.view()),
+      host_dir_of_file(pcboard_io::pcb_dat.caller_log_path.view()),
   };
   for (const std::string &dir : own)
     if (host_dir::same_directory(work, dir))
@@ -129,7 +131,7 @@ void ensure_user_file() {
 // and adding are one step, so a caller on two nodes at once gets one record.
 void settle_account() {
   const bool admit_new =
-      config.MaxReport <= 0 || int(pcboard_files::pcb_user.security_level) >= int(config.Security);
+      config.MaxReport <= 0 || int(pcboard_io::pcb_user.security_level) >= int(config.Security);
   accounts::UserAccount fresh;
   fresh.name = startup::caller_name;
   fresh.reports_taken = 0;
@@ -174,7 +176,7 @@ void run_passes() {
   display::display_text(display::colour_code(8).view());
   selection::extract_from_archive("VELMORAN.DB", "A.0", config.WorkDir.str() + "\\");
   state.quit = false;
-  while (!state.quit && !startup::call_lost) {
+  while (!state.quit && !call_state::call_lost) {
     if (quota_left()) {
       selection_pass();
     } else {

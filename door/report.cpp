@@ -13,6 +13,8 @@
 #include "common/util.h"
 #include "door/door_state.h"
 #include "door/door_text.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
 #include "runtime/outside.h"
@@ -98,7 +100,7 @@ void write_account_note(const std::string &path) {
 void show_selection() {
   const DoorState &s = door_state::state;
   const accounts::UserAccount &a = s.account;
-  if (pcboard_files::pcb_sys.graphics_mode == 'Y')
+  if (pcboard_io::pcb_sys.graphics_mode == 'Y')
     display::clear_screen();
   else
     display::new_line();
@@ -138,7 +140,7 @@ void build_archive(const std::string &report_text) {
 bool deliver() {
   const DoorState &s = door_state::state;
   const std::string first_name(startup::caller_first_name.view());
-  if (pcboard_files::pcb_sys.connect_speed.view() == "Local") {
+  if (pcboard_io::pcb_sys.connect_speed.view() == "Local") {
     // A local delivery counts only when PKZIP made the archive.
     const bool made = dos_file::file_exists(s.report_zip_path.view());
     if (made) {
@@ -152,7 +154,7 @@ bool deliver() {
     return made;
   }
   write_download_batch();
-  if (s.quit || startup::call_lost)
+  if (s.quit || call_state::call_lost)
     return false;
   const bool sent = outside::succeeded(outside::run_command("/C VELMSZ.BAT"));
   if (sent)
@@ -261,7 +263,7 @@ void write_download_batch() {
   display::new_line();
   std::string answer;
   const auto chosen = [&answer] { return answer == "X" || answer == "Y" || answer == "Z"; };
-  while (!startup::call_lost && !s.quit && !chosen()) {
+  while (!call_state::call_lost && !s.quit && !chosen()) {
     display::display_text(colour(6));
     display::display_line(joined(
         {" Select a protocol to download of your report \"", s.report_zip_name.view(), "\""}));

@@ -6,6 +6,9 @@
 #include "common/accounts.h"
 #include "common/door_config.h"
 #include "door/door_state.h"
+#include "platform/port/endpoint.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
 #include "runtime/fake_call_for_tests.h"
 
 #include <filesystem>
@@ -24,7 +27,7 @@ protected:
   void SetUp() override {
     FakeCall::SetUp();
     startup::ansi_enabled = false;
-    pcboard_files::pcb_sys.connect_speed.set("19200");
+    pcboard_io::pcb_sys.connect_speed.set("19200");
     startup::caller_first_name = "JANE";
     write_file("keep", "");
     saved_dir = std::filesystem::current_path();
@@ -32,7 +35,7 @@ protected:
     std::filesystem::create_directory(dir + "/WORK");
     door_config::config.WorkDir = dir + "/WORK";
     door_config::config.UserFile = dir + "/VELMORAN.USR";
-    pcboard_files::pcb_dat.caller_log_path = dir + "/CALLER";
+    pcboard_io::pcb_dat.caller_log_path = dir + "/CALLER";
     door_state::state = DoorState{};
     DoorState &s = door_state::state;
     s.manufacturer = "Chevrolet";
@@ -152,7 +155,7 @@ TEST_F(Report, LostCarrierDuringTheProtocolMenuStartsNoTransfer) {
   interpreter(0);
   // The carrier drops as soon as the caller stops typing (after the confirmation).
   struct DropWhenIdle : pc_clock::FakeClock {
-    port::FakeLine *l = nullptr;
+    endpoint::FakeEndpoint *l = nullptr;
     int wait(int ms, const int *fds, int n) override {
       if (l->received.empty())
         l->carrier = false;
@@ -165,7 +168,7 @@ TEST_F(Report, LostCarrierDuringTheProtocolMenuStartsNoTransfer) {
   line.received = "Y\r";
   report::report_and_download();
   pc_clock::set_clock(&clock);
-  EXPECT_TRUE(startup::call_lost);
+  EXPECT_TRUE(call_state::call_lost);
   EXPECT_NE(line.sent.find(" Select a Protocol Letter: "), std::string::npos)
       << "the menu was reached";
   EXPECT_EQ(read_all(dir + "/commands").find("VELMSZ.BAT"), std::string::npos);

@@ -12,6 +12,8 @@
 #include "common/util.h"
 #include "door/door_state.h"
 #include "door/door_text.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
 #include "runtime/outside.h"
@@ -82,7 +84,7 @@ void fit_column(std::string &entry) {
 }
 
 void show_list(ListLayout layout, std::string_view title, std::vector<std::string> &entries) {
-  if (pcboard_files::pcb_sys.graphics_mode == 'Y')
+  if (pcboard_io::pcb_sys.graphics_mode == 'Y')
     display::clear_screen();
   else
     display::new_line();
@@ -142,7 +144,7 @@ ListChoice select_from_list(ListLayout layout, std::string_view title, std::stri
     display::display_text(joined({"Select a ", colour(6), "number", colour(3), " (Q=Exit): "}));
     read_answer();
     choice.number = 0;
-    if (startup::call_lost)
+    if (call_state::call_lost)
       break; // the call is ending: no error line, no further prompt
     if (input::input_word == "Q") {
       door_state::state.quit = true;
@@ -158,7 +160,7 @@ ListChoice select_from_list(ListLayout layout, std::string_view title, std::stri
     std::string text = entries[n - 1];
     text.erase(text.find_last_not_of(' ') + 1);
     choice.text = text;
-  } while (choice.number == 0 && !startup::call_lost && !door_state::state.quit);
+  } while (choice.number == 0 && !call_state::call_lost && !door_state::state.quit);
   return choice;
 }
 
@@ -194,14 +196,14 @@ void choose_style() {
   const std::string style_list = "C" + d + "." + m;
   extract_from_archive(s.model_archive.view(), style_list, work_dir_slash());
   bool accepted = false;
-  while (!accepted && !startup::call_lost && !s.quit) {
+  while (!accepted && !call_state::call_lost && !s.quit) {
     const std::string title =
         joined({colour(7), " For ", colour(1), s.manufacturer.view(), " ", colour(3),
                 s.model.view(), colour(7), " we have the following Styles:"});
     const ListChoice c = select_from_list(ListLayout::lines, title, work_path(style_list));
     s.style_no = c.number;
     s.style = c.text;
-    if (startup::call_lost || s.quit)
+    if (call_state::call_lost || s.quit)
       break;
     s.style_file = "M" + d + "S" + number_text(s.style_no) + "." + m;
     extract_from_archive(s.model_archive.view(), s.style_file.view(), work_dir_slash());
@@ -211,7 +213,7 @@ void choose_style() {
       if (input::input_word == "Y")
         show_equipment_list();
     }
-    if (startup::call_lost)
+    if (call_state::call_lost)
       break; // no confirmation is asked of a call that has ended
     display::new_line();
     display::display_text(
@@ -236,7 +238,7 @@ void show_equipment_list() {
     opened = line.find("****") != std::string::npos;
   }
   int counter = 1;
-  while (!text_file::text_eof(f) && !startup::call_lost) {
+  while (!text_file::text_eof(f) && !call_state::call_lost) {
     text_file::text_read_line_checked(f, line);
     if (is_stop_line(line))
       break;

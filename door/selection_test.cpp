@@ -4,6 +4,8 @@
 
 #include "common/door_config.h"
 #include "door/door_state.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
 #include "runtime/fake_call_for_tests.h"
 #include "runtime/input.h"
 
@@ -126,10 +128,10 @@ TEST_F(Selection, AnEmptyListOffersOnlyQuit) {
 // A caller timed out at the list prompt sees no error line and no Enter prompt
 // after "Keyboard Time Expired!"; the choice is none.
 TEST_F(Selection, NothingFollowsTheKeyboardTimeout) {
-  pcboard_files::pcb_dat.keyboard_timeout = 1;
+  pcboard_io::pcb_dat.keyboard_timeout = 1;
   const auto c = selection::select_from_list(ListLayout::columns, "T", list_file(numbered(5, "E")));
   EXPECT_EQ(c.number, 0);
-  EXPECT_TRUE(startup::call_lost);
+  EXPECT_TRUE(call_state::call_lost);
   const std::size_t expired = line.sent.find("Keyboard Time Expired!");
   ASSERT_NE(expired, std::string::npos) << line.sent;
   const std::string after = line.sent.substr(expired);

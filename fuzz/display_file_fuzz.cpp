@@ -2,10 +2,13 @@
 // caller on a fake line in either mode, macros expanded, with or without "More:" pauses.
 #include "fuzz/fuzz_support.h"
 #include "platform/clock/clock.h"
+#include "platform/port/endpoint.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
+#include "runtime/core/port.h"
 #include "runtime/display.h"
 #include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
-#include "runtime/port.h"
 #include "runtime/startup.h"
 #include "runtime/time_limits.h"
 
@@ -13,30 +16,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (size == 0)
     return 0;
   static pc_clock::FakeClock clock;
-  static port::FakeLine line;
+  static endpoint::FakeEndpoint line;
   const std::uint8_t how = data[0];
   pc_clock::set_clock(&clock);
   clock.set({1994, 6, 15}, {12, 0, 0, 0});
   local_screen::init_model_only();
-  pcboard_files::reset_records();
-  pcboard_files::pcb_sys.logon_minute = 12 * 60;
-  pcboard_files::pcb_sys.time_allowed = 60;
-  pcboard_files::pcb_sys.minute_adjustment = 0;
-  pcboard_files::pcb_sys.conference_add_time = 0;
-  pcboard_files::pcb_sys.credit_minutes = 0;
-  pcboard_files::pcb_user.page_length = how & 1 ? 23 : 0;
+  pcboard_io::reset_records();
+  pcboard_io::pcb_sys.logon_minute = 12 * 60;
+  pcboard_io::pcb_sys.time_allowed = 60;
+  pcboard_io::pcb_sys.minute_adjustment = 0;
+  pcboard_io::pcb_sys.conference_add_time = 0;
+  pcboard_io::pcb_sys.credit_minutes = 0;
+  pcboard_io::pcb_user.page_length = how & 1 ? 23 : 0;
   time_limits::start_accounting_clock();
   time_limits::call_times_known = true;
-  startup::local_caller = false;
+  call_state::local_caller = false;
   startup::ansi_enabled = how & 2;
   startup::caller_first_name = "ANN";
   startup::caller_name = "ANN SMITH";
   display::line_count = 0;
   line = {};
   line.received = std::string(64, '\r'); // Enter at every pause
-  port::attach_fake_line(&line);
+  port::attach_endpoint(&line);
   const std::string name = fuzz_support::put("SHOWN", fuzz_support::text(data + 1, size - 1));
   display::display_file(name, how & 4 ? 2 : 1);
-  port::attach_fake_line(nullptr);
+  port::attach_endpoint(nullptr);
   return 0;
 }

@@ -2,6 +2,7 @@
 // (a fake clock takes the warning's wait, the local screen lives in memory).
 #include "fuzz/fuzz_support.h"
 #include "platform/clock/clock.h"
+#include "runtime/core/pcboard_io.h"
 #include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/startup.h"
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }();
   (void)ready;
   fuzz_support::put("PCBOARD.DAT", fuzz_support::text(data, size));
-  pcboard_files::reset_records();
+  pcboard_io::reset_records();
   pcboard_files::read_pcboard_dat();
   std::string colour = pcboard_files::default_colour_entry();
   fuzz_support::check(colour.size() <= 8, "the colour entry is cut to 8");

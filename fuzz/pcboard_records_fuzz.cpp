@@ -1,13 +1,13 @@
 // Fuzz target: PCBOARD.SYS (128 bytes), the USERS record (400 bytes) and the accounting
 // file's 41-byte record decoded from any bytes; the PCBoard records carry every byte back.
 #include "common/accounts.h"
+#include "common/pcboard_records.h"
 #include "fuzz/fuzz_support.h"
-#include "runtime/pcboard_files.h"
 
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  using namespace pcboard_files;
+  using namespace pcboard_records;
   std::uint8_t sys[pcb_sys_size] = {}, user[pcb_user_size] = {}, out[pcb_user_size];
   std::memcpy(sys, data, std::min(size, pcb_sys_size));
   std::memcpy(user, data, std::min(size, pcb_user_size));

@@ -4,12 +4,13 @@
 
 #include "common/text_file.h"
 #include "common/util.h"
+#include "runtime/core/pcboard_io.h"
+#include "runtime/core/port.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
 #include "runtime/local_screen.h"
 #include "runtime/outside.h"
 #include "runtime/pcboard_files.h"
-#include "runtime/port.h"
 #include "runtime/startup.h"
 #include "runtime/time_limits.h"
 
@@ -115,7 +116,7 @@ void dos_shell() {
   local_screen::blank_screen();
   display::new_line();
   display::new_line();
-  display::display_text(pcboard_files::pcb_dat.sysop_name + " has exited to DOS.  Please wait...");
+  display::display_text(pcboard_io::pcb_dat.sysop_name + " has exited to DOS.  Please wait...");
   pcboard_files::log_line("Sysop exited to DOS at " + util::time_text(), false);
   port::com_drain();
   local_screen::bios_write("\r\nType EXIT to return to " + startup::program_name + "\r\n");

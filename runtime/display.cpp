@@ -3,12 +3,16 @@
 #include "runtime/display.h"
 
 #include "common/dos_file.h"
+#include "common/pcboard_records.h"
 #include "runtime/chat_shell.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
+#include "runtime/core/port.h"
 #include "runtime/input.h"
+#include "runtime/line_watch.h"
 #include "runtime/local_screen.h"
 #include "runtime/macros.h"
 #include "runtime/pcboard_files.h"
-#include "runtime/port.h"
 #include "runtime/startup.h"
 #include "runtime/status_line.h"
 #include "runtime/sysop_keys.h"
@@ -30,8 +34,10 @@ constexpr std::size_t file_line_max = 90;
 constexpr std::size_t file_block = 256;
 
 // One look at the local keyboard: sysop keys act, Ctrl-K cancels, 227 is dropped,
-// anything else waits in type_ahead for the next input.
+// anything else waits in type_ahead for the next input. A cancel the caller sent on
+// the line is applied first.
 void poll_keyboard() {
+  line_watch::apply_line_cancel();
   if (!local_screen::key_pressed())
     return;
   const std::uint8_t k = local_screen::read_key();
@@ -40,7 +46,7 @@ void poll_keyboard() {
     sysop_keys::read_sysop_key();
     break;
   case ctrl_k:
-    port::cancel_output();
+    line_watch::cancel_output();
     break;
   case input::key_call_ended:
     break;
@@ -51,7 +57,8 @@ void poll_keyboard() {
 
 // The local copy of a text that goes out whole, the cursor being at column c, row r.
 void show_locally(std::string_view text, int c, int r) {
-  if (!pcboard_files::flag_on(pcboard_files::pcb_sys.display_flag) || !startup::standard_interface)
+  if (!pcboard_records::flag_on(pcboard_io::pcb_sys.display_flag) ||
+      !call_state::standard_interface)
     return;
   if (r > 23 && local_screen::status_shown) {
     // Output that drifted into the status rows is pulled back above them.
@@ -62,18 +69,18 @@ void show_locally(std::string_view text, int c, int r) {
     local_screen::bios_write("\n");
     return;
   }
-  if (text[0] == bel && pcboard_files::pcb_sys.caller_alarm_flag[0] == ' ')
+  if (text[0] == bel && pcboard_io::pcb_sys.caller_alarm_flag[0] == ' ')
     text.remove_prefix(1);
   local_screen::dos_console_write(text);
 }
 
 void send_whole(std::string_view text, int c, int r) {
-  if (!startup::local_caller)
+  if (!call_state::local_caller)
     port::com_send(text);
   if (startup::debug_enabled)
     startup::debug_log_write(text);
   if (sysop_keys::printer_echo)
-    pcboard_files::print_text(text);
+    pcboard_io::print_text(text);
   show_locally(text, c, r);
 }
 
@@ -87,7 +94,7 @@ void count_line() {
 
 // The caller is still on the line: at the local keyboard, or the carrier holds.
 bool line_up() {
-  return startup::local_caller || port::carrier_present();
+  return call_state::local_caller || port::carrier_present();
 }
 
 // Whether a file display stops here. The log-off file (mode 2) is shown after the
@@ -95,7 +102,7 @@ bool line_up() {
 // while the caller is still on the line: only a cancel or the carrier's loss stops
 // it, and no "More:" prompt is asked any more.
 bool file_stops(int mode) {
-  if (mode == 2 && startup::call_lost)
+  if (mode == 2 && call_state::call_lost)
     return line_count >= lines_cancelled || !line_up();
   return check_more();
 }
@@ -141,7 +148,7 @@ void new_line() {
   display_char('\r');
   display_char('\n');
   count_line();
-  port::check_carrier();
+  line_watch::check_carrier();
 }
 
 void display_line(std::string_view text) {
@@ -200,7 +207,7 @@ void show_default_colour() {
 
 bool check_more() {
   time_limits::check_time_limit();
-  if (startup::call_lost || line_count >= lines_cancelled)
+  if (call_state::call_lost || line_count >= lines_cancelled)
     return true;
   const char e = startup::entry_code;
   if (e == 'g' || e == 'k' || e == 'e')
@@ -209,7 +216,7 @@ bool check_more() {
   const ShortText<255> saved_text = input::input_text;
   const ShortText<128> saved_word = input::input_word;
   bool stop = false;
-  const int page = pcboard_files::pcb_user.page_length;
+  const int page = pcboard_io::pcb_user.page_length;
   if (page < line_count && page > 10) {
     for (;;) {
       time_limits::show_time_left();
@@ -218,7 +225,7 @@ bool check_more() {
       line_count = 1;
       input::next_word();
       const std::string_view w = input::input_word.view();
-      if ((!w.empty() && w[0] == 'N') || startup::call_lost) {
+      if ((!w.empty() && w[0] == 'N') || call_state::call_lost) {
         if (w.size() > 1 && w[1] == 'S') {
           line_count = lines_non_stop;
         } else {

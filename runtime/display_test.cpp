@@ -2,7 +2,11 @@
 // keyboard poll, the "More:" pause and text-file display.
 #include "runtime/display.h"
 
+#include "common/pcboard_records.h"
+#include "platform/port/endpoint.h"
 #include "runtime/chat_shell.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
 #include "runtime/fake_call_for_tests.h"
 #include "runtime/input.h"
 
@@ -14,7 +18,7 @@ using display::display_text;
 
 class Display : public FakeCall {};
 
-std::vector<std::size_t> piece_sizes(const port::FakeLine &l) {
+std::vector<std::size_t> piece_sizes(const endpoint::FakeEndpoint &l) {
   std::vector<std::size_t> sizes;
   for (const std::string &p : l.pieces)
     sizes.push_back(p.size());
@@ -76,7 +80,7 @@ TEST_F(Display, LineFeedFirstMovesOnlyTheLocalCursor) {
 TEST_F(Display, LeadingBellRingsLocallyOnlyWithTheCallerAlarmOn) {
   display_text("\adone"); // alarm field blank: off
   EXPECT_EQ(local_screen::bell_count(), 0);
-  pcboard_files::set_flag(pcboard_files::pcb_sys.caller_alarm_flag, true);
+  pcboard_records::set_flag(pcboard_io::pcb_sys.caller_alarm_flag, true);
   display_text("\adone");
   EXPECT_EQ(local_screen::bell_count(), 1);
   EXPECT_EQ(line.sent, "\adone\adone");
@@ -84,10 +88,10 @@ TEST_F(Display, LeadingBellRingsLocallyOnlyWithTheCallerAlarmOn) {
 }
 
 TEST_F(Display, NoLocalCopyWithTheDisplayOffOrAnEchoingDriver) {
-  pcboard_files::set_flag(pcboard_files::pcb_sys.display_flag, false);
+  pcboard_records::set_flag(pcboard_io::pcb_sys.display_flag, false);
   display_text("one");
-  pcboard_files::set_flag(pcboard_files::pcb_sys.display_flag, true);
-  startup::standard_interface = false;
+  pcboard_records::set_flag(pcboard_io::pcb_sys.display_flag, true);
+  call_state::standard_interface = false;
   display_text("two");
   EXPECT_EQ(local_screen::row_text(1), std::string(80, ' '));
   EXPECT_EQ(line.sent, "onetwo");
@@ -134,7 +138,7 @@ TEST_F(Display, PageLengthDecidesWhenToPause) {
   for (const Case &c : cases) {
     line = {};
     line.received = "\r";
-    pcboard_files::pcb_user.page_length = std::uint8_t(c.page);
+    pcboard_io::pcb_user.page_length = std::uint8_t(c.page);
     display::line_count = c.lines;
     EXPECT_FALSE(display::check_more());
     EXPECT_EQ(line.sent.find("More:") != std::string::npos, c.pauses) << c.page << "/" << c.lines;
@@ -142,7 +146,7 @@ TEST_F(Display, PageLengthDecidesWhenToPause) {
 }
 
 TEST_F(Display, NoPagingInSomeStartsAndStopWhenTheTimeIsUp) {
-  pcboard_files::pcb_user.page_length = 24;
+  pcboard_io::pcb_user.page_length = 24;
   for (const char e : {'g', 'k', 'e'}) {
     startup::entry_code = e;
     display::line_count = 30;
@@ -151,10 +155,10 @@ TEST_F(Display, NoPagingInSomeStartsAndStopWhenTheTimeIsUp) {
   EXPECT_TRUE(line.sent.empty());
 
   startup::entry_code = '-';
-  pcboard_files::pcb_sys.time_allowed = 0;
+  pcboard_io::pcb_sys.time_allowed = 0;
   display::line_count = 0;
   EXPECT_TRUE(display::check_more());
-  EXPECT_TRUE(startup::call_lost);
+  EXPECT_TRUE(call_state::call_lost);
   EXPECT_EQ(line.sent.find("More:"), std::string::npos);
 }
 
@@ -169,7 +173,7 @@ TEST_F(Display, MoreAnswers) {
       {"NS\r", false, -30000, 1}, {"n\r", true, 2000, 1}, {"\r", false, 1, 1},
       {"Q\rY\r", false, 1, 2},    {"yes\r", false, 1, 1},
   };
-  pcboard_files::pcb_user.page_length = 24;
+  pcboard_io::pcb_user.page_length = 24;
   for (const Case &c : cases) {
     line = {};
     line.received = c.answers;
@@ -190,7 +194,7 @@ TEST_F(Display, MoreAnswers) {
 }
 
 TEST_F(Display, MoreAnswerFFlagsFilesAndAsksAgain) {
-  pcboard_files::pcb_user.page_length = 24;
+  pcboard_io::pcb_user.page_length = 24;
   display::line_count = 25;
   line.received = "F FILE1.ZIP\r\r";
   EXPECT_FALSE(display::check_more());
@@ -257,7 +261,7 @@ TEST_F(Display, ClearScreenLineRestartsTheCount) {
 }
 
 TEST_F(Display, AnsweringNStopsTheFile) {
-  pcboard_files::pcb_user.page_length = 11;
+  pcboard_io::pcb_user.page_length = 11;
   std::string text;
   for (int i = 1; i <= 30; ++i)
     text += "line " + std::to_string(i) + "\r\n";
@@ -281,7 +285,7 @@ TEST_F(Display, LongFileWithoutPausesIsShownToItsEnd) {
     int shows; // 16 shows take the non-stop count past 32000 lines
   } cases[] = {{0, 0, 2}, {10, 0, 1}, {0, display::lines_non_stop, 16}};
   for (const Case &c : cases) {
-    pcboard_files::pcb_user.page_length = std::uint8_t(c.page);
+    pcboard_io::pcb_user.page_length = std::uint8_t(c.page);
     display::line_count = c.start;
     for (int n = 0; n < c.shows; ++n) {
       line = {};
@@ -303,8 +307,8 @@ TEST_F(Display, LogOffFileIsShownToACallThatHasEnded) {
   for (int i = 1; i <= 40; ++i)
     text += ";line " + std::to_string(i) + "\r\n";
   const std::string f = write_file("LOGOFF", text);
-  pcboard_files::pcb_user.page_length = 11;
-  startup::call_lost = true;
+  pcboard_io::pcb_user.page_length = 11;
+  call_state::call_lost = true;
   display::line_count = 30; // beyond the page: no pause is asked of an ended call
   display::display_file(f, 2);
   EXPECT_NE(line.sent.find(" line 1\r\n"), std::string::npos);
@@ -331,7 +335,7 @@ TEST_F(Display, LogOffFileIsShownToACallThatHasEnded) {
 TEST_F(Display, LostCarrierStopsTheFileAtTheLineEnd) {
   line.carrier = false;
   display::display_file(write_file("F", "line 1\r\nline 2\r\n"), 1);
-  EXPECT_TRUE(startup::call_lost);
+  EXPECT_TRUE(call_state::call_lost);
   EXPECT_EQ(line.sent.find("line 1\r\n"), 0u);
   EXPECT_EQ(line.sent.find("line 2"), std::string::npos);
 }

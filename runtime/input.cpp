@@ -6,10 +6,13 @@
 #include "platform/clock/clock.h"
 #include "platform/process/signals.h"
 #include "runtime/chat_shell.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
+#include "runtime/core/port.h"
 #include "runtime/display.h"
+#include "runtime/line_watch.h"
 #include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
-#include "runtime/port.h"
 #include "runtime/startup.h"
 #include "runtime/status_line.h"
 #include "runtime/sysop_keys.h"
@@ -56,7 +59,7 @@ void wait_for_next_second() {
     fds[n++] = signals::disconnect_wake_fd();
   if (local_screen::keyboard_fd() >= 0)
     fds[n++] = local_screen::keyboard_fd();
-  if (!startup::local_caller && port::wait_fd() >= 0)
+  if (!call_state::local_caller && port::wait_fd() >= 0)
     fds[n++] = port::wait_fd();
   pc_clock::clock().wait(ms, fds, n);
 }
@@ -68,14 +71,14 @@ std::uint8_t wait_for_key() {
   for (;;) {
     // A terminate or hang-up signal ends any call, local or remote: for a caller at
     // the keyboard no carrier is watched that could report it.
-    if (startup::hangup_signalled())
-      startup::call_lost = true;
-    if (startup::call_lost) {
+    if (call_state::hangup_signalled())
+      call_state::call_lost = true;
+    if (call_state::call_lost) {
       key_from_remote = false;
       return key_call_ended;
     }
     time_limits::check_time_limit();
-    if (startup::call_lost)
+    if (call_state::call_lost)
       return key_call_ended;
 
     if (local_screen::key_pressed()) {
@@ -88,18 +91,20 @@ std::uint8_t wait_for_key() {
       return k == key_call_ended ? key_sysop : k;
     }
 
-    if (!startup::local_caller) {
+    if (!call_state::local_caller) {
       key_from_remote = true;
       if (!port::carrier_present()) {
-        port::check_carrier();
+        line_watch::check_carrier();
         if (!port::carrier_present())
           return key_call_ended;
       }
-      if (port::com_char_ready()) {
+      const bool ready = port::com_char_ready();
+      line_watch::apply_line_cancel(); // a Ctrl-K taken in on the line
+      if (ready) {
         const std::uint8_t k = port::com_read_char();
         if (k != key_call_ended) {
           // Undo the local echo that a non-standard serial driver has shown.
-          if (!startup::standard_interface) {
+          if (!call_state::standard_interface) {
             if (k >= 32)
               local_screen::dos_console_write("\b \b");
             else if (k == bs)
@@ -120,12 +125,12 @@ std::uint8_t wait_for_key() {
       wait_for_next_second();
       continue;
     }
-    const std::int16_t timeout = pcboard_files::pcb_dat.keyboard_timeout;
+    const std::int16_t timeout = pcboard_io::pcb_dat.keyboard_timeout;
     if (timeout > 0) {
       if (elapsed / 60 >= timeout) {
         display::new_line();
         pcboard_files::log_line("Keyboard Time Expired!", true);
-        startup::call_lost = true;
+        call_state::call_lost = true;
         return key_call_ended;
       }
       if (is_idle_mark(elapsed)) {
@@ -168,7 +173,7 @@ void add_to_line(std::string &buffer, int max, std::uint8_t c) {
   }
   if (local_screen::cursor_column() > 79)
     display::new_line();
-  if (!pcboard_files::pcb_dat.eight_bit_input)
+  if (!pcboard_io::pcb_dat.eight_bit_input)
     c &= 0x7F;
   buffer += char(c);
   display::display_char(char(c));
@@ -217,7 +222,7 @@ void read_line(std::string &buffer, int max) {
     case key_sysop:
       break;
     case esc:
-      if (pcboard_files::pcb_dat.allow_escape)
+      if (pcboard_io::pcb_dat.allow_escape)
         add_to_line(buffer, max, k);
       break;
     case tab:
@@ -233,10 +238,10 @@ void read_line(std::string &buffer, int max) {
       }
       break;
     case ctrl_k:
-      port::cancel_output();
+      line_watch::cancel_output();
       break;
     case key_call_ended:
-      port::check_carrier();
+      line_watch::check_carrier();
       buffer.assign(1, char(key_call_ended));
       return;
     default:
@@ -245,7 +250,7 @@ void read_line(std::string &buffer, int max) {
       else
         display::display_text(refused_key);
     }
-  } while (k != cr && !startup::call_lost);
+  } while (k != cr && !call_state::call_lost);
   warn_after_line();
 }
 
@@ -295,7 +300,7 @@ void erase_prompt_line(int n) {
 
 // Once the call is ending no prompt is shown: nothing would answer it.
 void prompt(std::string_view text1, std::string_view text2) {
-  if (startup::call_lost)
+  if (call_state::call_lost)
     return;
   display::display_yellow(text1.substr(0, 80));
   display::display_text(" ");
@@ -306,7 +311,7 @@ void prompt_and_read(std::string_view text1, std::string_view text2) {
   do {
     prompt(text1, text2);
     input_line(0);
-  } while (display::line_count >= display::lines_cancelled && !startup::call_lost);
+  } while (display::line_count >= display::lines_cancelled && !call_state::call_lost);
 }
 
 void prompt_with_none(std::string_view text1, std::string_view text2) {
@@ -314,7 +319,7 @@ void prompt_with_none(std::string_view text1, std::string_view text2) {
 }
 
 void press_enter() {
-  if (startup::call_lost)
+  if (call_state::call_lost)
     return;
   display::new_line();
   display::display_yellow("Press (Enter) to continue: ");

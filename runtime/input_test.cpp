@@ -2,9 +2,13 @@
 // keyboard time-out, the line editor, the non-stop suffix, words and prompts.
 #include "runtime/input.h"
 
+#include "platform/port/endpoint.h"
 #include "runtime/chat_shell.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"
 #include "runtime/fake_call_for_tests.h"
+#include "runtime/line_watch.h"
 
 #include <algorithm>
 #include <csignal>
@@ -64,7 +68,7 @@ TEST_F(Input, CtrlSWhileWaitingIsAKey) {
 TEST_F(Input, LostCarrierEndsTheWaitTwoSecondsLater) {
   line.carrier = false;
   EXPECT_EQ(get_key(), input::key_call_ended);
-  EXPECT_TRUE(startup::call_lost);
+  EXPECT_TRUE(call_state::call_lost);
   EXPECT_GE(clock.waited_ms, 2000);
   EXPECT_NE(line.sent.find("Carrier Lost ..."), std::string::npos);
 }
@@ -78,10 +82,10 @@ protected:
     const char *argv[] = {"velmoran", "VELMORAN.CNF", "."};
     startup::runtime_init(3, argv);
     SetUp();
-    startup::local_caller = local;
+    call_state::local_caller = local;
     std::raise(sig);
     const bool ended =
-        get_key() == input::key_call_ended && startup::call_lost && clock.waited_ms == 0;
+        get_key() == input::key_call_ended && call_state::call_lost && clock.waited_ms == 0;
     std::_Exit(ended ? 0 : 1);
   }
 };
@@ -96,9 +100,9 @@ TEST_F(InputSignals, TerminateOrHangUpEndsAnyCallAtOnce) {
 }
 
 TEST_F(Input, KeyboardTimeoutAtTheFirstClockChangeAfterIt) {
-  pcboard_files::pcb_dat.keyboard_timeout = 2;
+  pcboard_io::pcb_dat.keyboard_timeout = 2;
   EXPECT_EQ(get_key(), input::key_call_ended);
-  EXPECT_TRUE(startup::call_lost);
+  EXPECT_TRUE(call_state::call_lost);
   EXPECT_EQ(clock.waited_ms, 120000);
   EXPECT_NE(line.sent.find("Keyboard Time Expired!"), std::string::npos);
   // The bell rings at the idle marks of the second minute only: 62, 90, 115 and 118 s.
@@ -107,11 +111,11 @@ TEST_F(Input, KeyboardTimeoutAtTheFirstClockChangeAfterIt) {
 }
 
 TEST_F(Input, IdleMarksTheActivityButGivesItBack) {
-  pcboard_files::pcb_dat.keyboard_timeout = 5;
+  pcboard_io::pcb_dat.keyboard_timeout = 5;
   time_limits::activity_code = '3';
   // The caller's key comes only after 40 idle seconds: the clock delivers it.
   struct LateKey : pc_clock::FakeClock {
-    port::FakeLine *l;
+    endpoint::FakeEndpoint *l;
     char seen_activity = 0;
     int wait(int ms, const int *fds, int n) override {
       if (waited_ms >= 40000 && l->received.empty()) {
@@ -159,8 +163,8 @@ TEST_F(Input, LineEditing) {
   for (const Case &c : cases)
     EXPECT_EQ(read(c.keys, c.max), c.buffer) << c.keys;
 
-  pcboard_files::pcb_dat.allow_escape = true;
-  pcboard_files::pcb_dat.eight_bit_input = true;
+  pcboard_io::pcb_dat.allow_escape = true;
+  pcboard_io::pcb_dat.eight_bit_input = true;
   EXPECT_EQ(read("a\x1b\xe9\r", 255), "a\x1b\xe9");
 }
 
@@ -191,13 +195,13 @@ TEST_F(Input, ExtendedLocalKeyIsIgnoredByTheEditor) {
 }
 
 TEST_F(Input, CancelledOutputDropsTheStuffedReturn) {
-  port::cancel_output();
+  line_watch::cancel_output();
   EXPECT_EQ(read("ok\r", 255), "ok");
   EXPECT_EQ(display::line_count, 1);
 }
 
 TEST_F(Input, LostCallGivesTheOneCharacterLine) {
-  startup::call_lost = true;
+  call_state::call_lost = true;
   EXPECT_EQ(read("abc\r", 255), "\xe3");
 }
 
@@ -270,9 +274,9 @@ TEST_F(Input, PressEnterTakesOneCharacter) {
 // Once the call is ending (here the keyboard time-out) nothing would answer a
 // prompt: none is shown.
 TEST_F(Input, NoPromptOnceTheCallIsEnding) {
-  pcboard_files::pcb_dat.keyboard_timeout = 1;
+  pcboard_io::pcb_dat.keyboard_timeout = 1;
   EXPECT_EQ(input::get_key(), input::key_call_ended);
-  ASSERT_TRUE(startup::call_lost);
+  ASSERT_TRUE(call_state::call_lost);
   line = {};
   input::press_enter();
   input::prompt("More:", "(Enter)? ");
@@ -291,7 +295,7 @@ TEST_F(Input, DisconnectWarningBelowFiveMinutes) {
   for (const Case &c : cases) {
     line = {};
     input::last_warned_minutes = 99;
-    pcboard_files::pcb_sys.time_allowed = std::int16_t(c.allowed);
+    pcboard_io::pcb_sys.time_allowed = std::int16_t(c.allowed);
     input::type_ahead = "a\r"; // typed ahead: the line ends before any time check
     std::string buffer;
     input::read_line(buffer, 255);
@@ -304,7 +308,7 @@ TEST_F(Input, DisconnectWarningBelowFiveMinutes) {
 }
 
 TEST_F(Input, DisconnectWarningOncePerValue) {
-  pcboard_files::pcb_sys.time_allowed = 3;
+  pcboard_io::pcb_sys.time_allowed = 3;
   read("a\r", 255);
   read("b\r", 255);
   const std::string warning = "Warning: Automatic disconnect in (3) minutes!\r\n";
@@ -317,7 +321,7 @@ TEST_F(Input, DisconnectWarningOncePerValue) {
 
   line = {};
   startup::entry_code = 'K';
-  pcboard_files::pcb_sys.time_allowed = 2;
+  pcboard_io::pcb_sys.time_allowed = 2;
   read("c\r", 255);
   EXPECT_EQ(line.sent.find("Warning"), std::string::npos);
 }

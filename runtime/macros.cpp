@@ -3,6 +3,8 @@
 #include "runtime/macros.h"
 
 #include "common/util.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/startup.h"
 
@@ -20,19 +22,19 @@ struct Macro {
 };
 
 std::string port_number_digit() {
-  return std::string(1, char('0' + startup::com_port_index + 1));
+  return std::string(1, char('0' + call_state::com_port_index + 1));
 }
 
 // In the order they are replaced.
 const Macro macro_table[] = {
-    {"$B$", [] { return std::string(pcboard_files::pcb_sys.port_speed.view()); }},
+    {"$B$", [] { return std::string(pcboard_io::pcb_sys.port_speed.view()); }},
     {"$N$", port_number_digit},
     {"$R$", [] { return door_res_name.str(); }},
     {"$@$", [] { return "@" + startup::system_dir + "\\$DOOR.NAM"; }},
     {"$FIRST$", [] { return startup::caller_first_name.str(); }},
     {"$SCRATCH$", [] { return scratch_name.str(); }},
     {"$MAIL$", [] { return mail_name.str(); }},
-    {"$SYSOP$", [] { return pcboard_files::pcb_dat.sysop_name.str(); }},
+    {"$SYSOP$", [] { return pcboard_io::pcb_dat.sysop_name.str(); }},
 };
 
 } // namespace
@@ -45,13 +47,13 @@ void expand_door_macros(std::string &line) {
 }
 
 void build_file_names() {
-  const std::string n = util::int_text(pcboard_files::pcb_user.scratch_number);
-  scratch_name = n + pcboard_files::pcb_dat.archive_extension;
+  const std::string n = util::int_text(pcboard_io::pcb_user.scratch_number);
+  scratch_name = n + pcboard_io::pcb_dat.archive_extension;
   mail_name = scratch_name;
   door_res_name = util::join_path("", "$DOOR.RES");
   std::string debug = "DEBUG";
-  if (pcboard_files::pcb_dat.node_flag)
-    debug += pcboard_files::pcb_dat.node_id.view();
+  if (pcboard_io::pcb_dat.node_flag)
+    debug += pcboard_io::pcb_dat.node_id.view();
   startup::debug_log_name = debug + ".OUT";
 }
 

@@ -1,6 +1,8 @@
 // Tests of the $DOOR.NAM macros and the file names derived at start-up.
 #include "runtime/macros.h"
 
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/startup.h"
 
@@ -11,14 +13,14 @@ namespace {
 class Macros : public ::testing::Test {
 protected:
   void SetUp() override {
-    pcboard_files::reset_records();
-    pcboard_files::pcb_sys.port_speed.set("2400");
-    pcboard_files::pcb_user.scratch_number = 7;
-    pcboard_files::pcb_dat.archive_extension = ".ZIP";
-    pcboard_files::pcb_dat.sysop_name = "THE SYSOP";
+    pcboard_io::reset_records();
+    pcboard_io::pcb_sys.port_speed.set("2400");
+    pcboard_io::pcb_user.scratch_number = 7;
+    pcboard_io::pcb_dat.archive_extension = ".ZIP";
+    pcboard_io::pcb_dat.sysop_name = "THE SYSOP";
     startup::system_dir = "C:\\PCB";
     startup::caller_first_name = "ANN";
-    startup::com_port_index = 1;
+    call_state::com_port_index = 1;
     macros::build_file_names();
   }
 };
@@ -47,7 +49,7 @@ TEST_F(Macros, EachMacroIsReplaced) {
 }
 
 TEST_F(Macros, NoPortGivesDigitZero) {
-  startup::com_port_index = -1;
+  call_state::com_port_index = -1;
   std::string line = "$N$";
   macros::expand_door_macros(line);
   EXPECT_EQ(line, "0");
@@ -65,8 +67,8 @@ TEST_F(Macros, DerivedNames) {
   EXPECT_EQ(macros::door_res_name.str(), "\\$DOOR.RES");
   EXPECT_EQ(startup::debug_log_name.str(), "DEBUG.OUT");
 
-  pcboard_files::pcb_dat.node_flag = true;
-  pcboard_files::pcb_dat.node_id = "3";
+  pcboard_io::pcb_dat.node_flag = true;
+  pcboard_io::pcb_dat.node_id = "3";
   macros::build_file_names();
   EXPECT_EQ(startup::debug_log_name.str(), "DEBUG3.OUT");
 }

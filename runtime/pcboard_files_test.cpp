@@ -2,7 +2,10 @@
 // start-up reads and exit writes, the caller log (with two writers) and the printer copy.
 #include "runtime/pcboard_files.h"
 
+#include "common/pcboard_records.h"
 #include "platform/clock/clock.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"
 #include "runtime/local_screen.h"
 #include "runtime/startup.h"
@@ -24,6 +27,13 @@
 namespace {
 
 using namespace pcboard_files;
+using namespace pcboard_records;
+using pcboard_io::caller_log_record;
+using pcboard_io::pcb_dat;
+using pcboard_io::pcb_sys;
+using pcboard_io::pcb_user;
+using pcboard_io::print_text;
+using pcboard_io::printer_text;
 
 std::string read_all(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -67,84 +77,7 @@ protected:
   pc_clock::FakeClock clock;
 };
 
-// ---- Layouts ----
-
-TEST_F(PcboardFiles, RecordsCarryEveryByteThrough) {
-  std::uint8_t sys[pcb_sys_size], user[pcb_user_size], out_sys[pcb_sys_size],
-      out_user[pcb_user_size];
-  for (std::size_t i = 0; i < pcb_sys_size; ++i)
-    sys[i] = std::uint8_t(i * 7 + 3);
-  for (std::size_t i = 0; i < pcb_user_size; ++i)
-    user[i] = std::uint8_t(i * 13 + 1);
-  encode_pcb_sys(decode_pcb_sys(sys), out_sys);
-  encode_pcb_user(decode_pcb_user(user), out_user);
-  EXPECT_EQ(0, std::memcmp(sys, out_sys, pcb_sys_size));
-  EXPECT_EQ(0, std::memcmp(user, out_user, pcb_user_size));
-}
-
-TEST_F(PcboardFiles, NamedFieldsSitAtTheirOffsets) {
-  std::uint8_t b[pcb_sys_size];
-  std::memset(b, ' ', sizeof b);
-  std::memcpy(b + 0, "-1", 2);
-  b[8] = 'N';
-  b[11] = '7';
-  std::memcpy(b + 18, "2400 ", 5);
-  b[23] = 2, b[24] = 1; // record 258
-  std::memcpy(b + 25, "JOHN", 4);
-  b[52] = 0xE8, b[53] = 0x03; // 1000
-  b[61] = 0xFF, b[62] = 0xFF; // -1
-  b[65] = 4;
-  b[78] = 10, b[79] = 0;
-  std::memcpy(b + 84, "JOHN Q PUBLIC", 13);
-  b[109] = 0xFE, b[110] = 0xFF;
-  PcbSysRecord r = decode_pcb_sys(b);
-  EXPECT_TRUE(flag_on(r.display_flag));
-  EXPECT_FALSE(flag_on(r.printer_flag));
-  EXPECT_EQ('N', r.sysop_flag);
-  EXPECT_EQ('7', r.graphics_mode);
-  EXPECT_EQ("2400", r.connect_speed.trimmed());
-  EXPECT_EQ(258, r.user_record_number);
-  EXPECT_EQ("JOHN", r.first_name.trimmed());
-  EXPECT_EQ(1000, r.logon_minute);
-  EXPECT_EQ(-1, r.time_allowed);
-  EXPECT_EQ(4, r.conference);
-  EXPECT_EQ(10, r.credit_minutes);
-  EXPECT_EQ("JOHN Q PUBLIC", r.full_name.trimmed());
-  EXPECT_EQ(-2, r.minutes_remaining);
-
-  std::uint8_t u[pcb_user_size] = {};
-  std::memcpy(u + 25, "AKRON", 5);
-  std::memcpy(u + 87, "941231", 6);
-  u[107] = 20;
-  u[110] = 23;
-  u[183] = 0x2C, u[184] = 0x01; // 300
-  u[193] = 0x05;
-  u[215] = 0x81; // MBF exponent byte of download_bytes
-  u[394] = 7;
-  PcbUserRecord ur = decode_pcb_user(u);
-  EXPECT_EQ("AKRON", ur.city.trimmed());
-  EXPECT_EQ("941231", ur.last_date_on.trimmed());
-  EXPECT_EQ(20, ur.security_level);
-  EXPECT_EQ(23, ur.page_length);
-  EXPECT_EQ(300, ur.minutes_used_today);
-  EXPECT_EQ(0x05, ur.conference_flags[0]);
-  EXPECT_EQ(0x81, ur.download_bytes[7]);
-  EXPECT_EQ(7, ur.scratch_number);
-}
-
-TEST_F(PcboardFiles, NoUserLoggedInOnlyForSpacesOrMinusOne) {
-  PcbSysRecord r = pcb_sys;
-  struct Case {
-    std::uint8_t lo, hi;
-    bool none;
-  } cases[] = {{' ', ' ', true}, {'-', '1', true}, {1, 0, false}, {' ', '1', false}};
-  for (const Case &c : cases) {
-    std::uint8_t b[pcb_sys_size];
-    encode_pcb_sys(r, b);
-    b[23] = c.lo, b[24] = c.hi;
-    EXPECT_EQ(c.none, no_user_logged_in(decode_pcb_sys(b))) << int(c.lo) << "," << int(c.hi);
-  }
-}
+// ---- Start values ----
 
 TEST_F(PcboardFiles, StartValuesOfTheRecords) {
   std::uint8_t b[pcb_sys_size];
@@ -182,14 +115,14 @@ TEST_F(PcboardFiles, DatReadingKinds) {
              {113, "23:30"},
              {114, "70000"}, // low 16 bits of 70000: 4464
              {119, "2"}});
-  startup::local_caller = false;
+  call_state::local_caller = false;
   read_pcboard_dat();
   EXPECT_EQ("SYSOP NAME", pcb_dat.sysop_name);
   EXPECT_FALSE(pcb_dat.local_graphics); // lower-case y is false
   EXPECT_EQ("C:\\PCB\\USERS", pcb_dat.users_path);
   EXPECT_EQ("C:\\PCB\\CALLER3", pcb_dat.caller_log_path); // node id appended
   EXPECT_EQ("# not a comment here", pcb_dat.logoff_file); // a string takes the next line
-  EXPECT_EQ(1, startup::com_port_index);
+  EXPECT_EQ(1, call_state::com_port_index);
   EXPECT_TRUE(pcb_dat.offhook_at_logoff);
   EXPECT_TRUE(pcb_dat.eight_bit_input);
   EXPECT_EQ(1, pcb_dat.keyboard_timeout); // "-1" reads as 1
@@ -214,9 +147,9 @@ TEST_F(PcboardFiles, DatPortLine) {
   } cases[] = {{"COM1", false, 0}, {"COM2", false, 1}, {"NONE", false, -1}, {"COM2", true, -1}};
   for (const Case &c : cases) {
     write_dat({{52, c.line}});
-    startup::local_caller = c.local;
+    call_state::local_caller = c.local;
     read_pcboard_dat();
-    EXPECT_EQ(c.index, startup::com_port_index) << c.line << " local " << c.local;
+    EXPECT_EQ(c.index, call_state::com_port_index) << c.line << " local " << c.local;
   }
 }
 
@@ -234,11 +167,11 @@ TEST_F(PcboardFiles, DatCommentLinesAreSkippedWhereTheSkipReaderReads) {
     out += l[i] + "\r\n";
   }
   write_all(dir + "/PCBOARD.DAT", out);
-  startup::local_caller = false;
+  call_state::local_caller = false;
   read_pcboard_dat();
   EXPECT_EQ(std::string::npos, screen().find("DOOR not tested"));
   EXPECT_EQ("SYSOP", pcb_dat.sysop_name);
-  EXPECT_EQ(1, startup::com_port_index);
+  EXPECT_EQ(1, call_state::com_port_index);
   EXPECT_EQ("01:15", pcb_dat.event_time);
 }
 
@@ -318,14 +251,14 @@ std::string sys_bytes(std::string_view connect, std::uint16_t record) {
 TEST_F(PcboardFiles, ReadPcboardSysSetsTheCallerValues) {
   write_all(dir + "/PCBOARD.SYS", sys_bytes("9600", 1));
   read_pcboard_sys();
-  EXPECT_FALSE(startup::local_caller);
+  EXPECT_FALSE(call_state::local_caller);
   EXPECT_EQ("9600", startup::baud_text);
   EXPECT_TRUE(startup::ansi_enabled);
   EXPECT_EQ("MARY", startup::caller_first_name);
 
   write_all(dir + "/PCBOARD.SYS", sys_bytes("Local", 1).substr(0, 30)); // a short file
   read_pcboard_sys();
-  EXPECT_TRUE(startup::local_caller);
+  EXPECT_TRUE(call_state::local_caller);
   EXPECT_EQ("MARY SMITH", pcb_sys.full_name.trimmed()); // kept from before
 }
 
@@ -381,7 +314,7 @@ TEST_F(PcboardFiles, CallerAtTheKeyboardKeepsTheRecordsName) {
   pcb_dat.users_path = dir + "/USERS";
   read_pcboard_sys();
   read_user_record();
-  EXPECT_TRUE(startup::local_caller);
+  EXPECT_TRUE(call_state::local_caller);
   EXPECT_EQ("MARY SMITH", startup::caller_name);
 }
 

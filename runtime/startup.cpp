@@ -4,17 +4,21 @@
 
 #include "common/dos_file.h"
 #include "common/io_error.h"
+#include "common/pcboard_records.h"
 #include "common/text_file.h"
 #include "common/util.h"
 #include "platform/clock/clock.h"
 #include "platform/dos/host_file.h"
 #include "platform/process/signals.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
+#include "runtime/core/port.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
+#include "runtime/line_watch.h"
 #include "runtime/local_screen.h"
 #include "runtime/macros.h"
 #include "runtime/pcboard_files.h"
-#include "runtime/port.h"
 #include "runtime/status_line.h"
 #include "runtime/time_limits.h"
 
@@ -31,12 +35,7 @@ PathText config_file_name;
 PathText system_dir;
 char entry_code = '-';
 bool local_start = false;
-bool local_caller = true;
-bool bios_driver = true;
-bool standard_interface = true;
-bool call_lost = false;
 bool event_ran = false;
-bool carrier_watch_off = false;
 PathText start_dir;
 PathText comspec;
 bool debug_enabled = false;
@@ -45,8 +44,6 @@ ShortText<8> baud_text;
 ShortText<30> caller_name;
 ShortText<20> caller_first_name;
 bool ansi_enabled = false;
-int com_port_index = -1;
-bool strip_high_bit = false;
 PathText door_batch_name;
 PathText pcboard_sys_name;
 
@@ -63,10 +60,8 @@ constexpr char separator[] = "**************************************************
 
 // ---- The error trap and the disconnect signals ----
 
-volatile std::sig_atomic_t hangup_flag = 0;
-
 void on_disconnect() {
-  hangup_flag = 1;
+  call_state::hangup_flag = 1;
 }
 
 // Run-time error numbers of the faults.
@@ -166,21 +161,17 @@ std::string_view param(int n) {
   return params[std::size_t(n - 1)];
 }
 
-bool hangup_signalled() {
-  return hangup_flag != 0;
-}
-
 void runtime_init(int argc, const char *const *argv) {
   params.clear();
   for (int i = 1; i < argc; ++i)
     params.emplace_back(argv[i]);
-  pcboard_files::reset_records();
+  pcboard_io::reset_records();
   program_name = "Zelvane";
   local_start = false;
-  local_caller = bios_driver = standard_interface = true;
-  call_lost = event_ran = carrier_watch_off = false;
-  ansi_enabled = strip_high_bit = false;
-  com_port_index = -1;
+  call_state::local_caller = call_state::bios_driver = call_state::standard_interface = true;
+  call_state::call_lost = call_state::carrier_watch_off = event_ran = false;
+  ansi_enabled = call_state::strip_high_bit = false;
+  call_state::com_port_index = -1;
   baud_text.clear();
   caller_name.clear();
   caller_first_name.clear();
@@ -213,8 +204,8 @@ void bios_text(std::string_view text) {
 
 void read_interface_line() {
   start_dir = current_directory();
-  bios_driver = true;
-  standard_interface = true;
+  call_state::bios_driver = true;
+  call_state::standard_interface = true;
   if (config_file_name == "NONE")
     return;
   text_file::TextFile f;
@@ -225,23 +216,23 @@ void read_interface_line() {
   text_file::text_read_line_checked(f, line);
   text_file::text_close(f);
   util::upper_case(line);
-  if (local_caller || line.empty())
+  if (call_state::local_caller || line.empty())
     return;
   if (line[0] == 'I' || line[0] == 'H')
-    bios_driver = false;
+    call_state::bios_driver = false;
   else if (line[0] == 'P')
-    standard_interface = false;
+    call_state::standard_interface = false;
 }
 
 void start_local_mode() {
-  using pcboard_files::pcb_sys;
+  using pcboard_io::pcb_sys;
   entry_code = 'K';
   start_dir = current_directory();
   baud_text = "Local";
   caller_name = "SYSOP";
   caller_first_name = "SYSOP";
   pcb_sys.logon_time.set(util::time_text());
-  pcboard_files::set_flag(pcb_sys.caller_alarm_flag, true);
+  pcboard_records::set_flag(pcb_sys.caller_alarm_flag, true);
   pcb_sys.user_record_number = 1;
   pcb_sys.logon_minute = std::int16_t(util::minute_of_day());
   pcb_sys.time_allowed = 120;
@@ -253,7 +244,7 @@ void start_local_mode() {
   ansi_enabled = false;
   pcboard_files::read_pcboard_dat();
   pcboard_files::read_user_record();
-  if (pcboard_files::pcb_dat.local_graphics) {
+  if (pcboard_io::pcb_dat.local_graphics) {
     ansi_enabled = true;
     pcb_sys.graphics_mode = 'Y';
   }
@@ -281,7 +272,7 @@ void runtime_start() {
   time_limits::call_times_known = true;
   local_screen::screen_attr = 15;
   port::com_open();
-  port::check_carrier();
+  line_watch::check_carrier();
   status_line::init_status_line();
   macros::build_file_names();
   if (util::env_is_on("ZELDEBUG"))
@@ -297,15 +288,15 @@ void runtime_start() {
 // ---- Exit ----
 
 void show_logoff() {
-  using pcboard_files::pcb_sys;
-  using pcboard_files::pcb_user;
+  using pcboard_io::pcb_sys;
+  using pcboard_io::pcb_user;
   pcb_user.last_date_on.set(util::date_yymmdd());
   pcb_user.last_time_on.set(pcb_sys.logon_time.view());
   int used = time_limits::minutes_since_logon();
   pcb_user.minutes_used_today =
       std::int16_t(pcb_user.minutes_used_today + used - pcb_sys.credit_minutes);
   display::line_count = -1000;
-  display::display_file(pcboard_files::pcb_dat.logoff_file.view(), 2);
+  display::display_file(pcboard_io::pcb_dat.logoff_file.view(), 2);
   display::new_line();
   pcboard_files::log_line("Minutes Used: " + util::int_text(used), true);
   display::new_line();
@@ -314,8 +305,8 @@ void show_logoff() {
   display::show_default_colour();
 
   std::string line = util::date_text() + " (" + util::time_text() + ") ";
-  if (pcboard_files::pcb_dat.node_flag)
-    line += "(" + pcboard_files::pcb_dat.node_id.str() + ")";
+  if (pcboard_io::pcb_dat.node_flag)
+    line += "(" + pcboard_io::pcb_dat.node_id.str() + ")";
   line += " " + caller_name.str();
   line += entry_code == 'g' ? " Off Automatically" : " Off Abnormally";
   pcboard_files::write_caller_log(line, false);
@@ -328,22 +319,22 @@ void show_logoff() {
                         util::join_path(system_dir.view(), "EVENT.BAT"));
     event_ran = true;
   }
-  if (pcboard_files::pcb_dat.exit_to_dos)
+  if (pcboard_io::pcb_dat.exit_to_dos)
     pcb_sys.sysop_flag = 'X';
-  carrier_watch_off = true;
+  call_state::carrier_watch_off = true;
 }
 
 void runtime_exit() {
-  if (!local_start && call_lost) {
+  if (!local_start && call_state::call_lost) {
     show_logoff();
     port::com_drain();
     // The pause lets the modem pass the last words on before the line drops; a door
     // told to end by a signal ends at once.
-    if (!hangup_signalled())
+    if (!call_state::hangup_signalled())
       util::delay_ms(3000);
     port::drop_dtr();
-    if (event_ran || pcboard_files::pcb_dat.offhook_at_logoff)
-      port::going_off_hook();
+    if (event_ran || pcboard_io::pcb_dat.offhook_at_logoff)
+      line_watch::going_off_hook();
   }
   time_limits::settle_clock();
   pcboard_files::write_user_record();
@@ -354,7 +345,7 @@ void runtime_exit() {
     local_screen::set_cursor(1, 24);
     local_screen::blank_to_line_end();
     local_screen::set_cursor(1, 23);
-  } else if (call_lost) {
+  } else if (call_state::call_lost) {
     pcboard_files::release_pcboard_sys();
   } else {
     pcboard_files::write_pcboard_sys();
@@ -398,7 +389,7 @@ void fatal_error(std::string_view message_in) {
   // take back to, and the joined name would point at the file system's root.
   if (entry_code == '-' && !system_dir.empty())
     rewrite_door_batch();
-  if (!local_caller)
+  if (!call_state::local_caller)
     display::display_line("Fatal Error!  Returning to system...");
   debug_log_close();
   bios_text("(15 second delay) Press (Enter): \a\a");

@@ -16,20 +16,15 @@ inline constexpr char version_text[] = "Zelbrim runtime 2.1 12-20-26 PCB 14 ";
 static_assert(sizeof(version_text) == 37, "the version text is 36 characters");
 
 // ---- Runtime values other modules read (set at start-up and while reading the
-// ---- PCBoard files) ----
+// ---- PCBoard files); the line's own values are in runtime/core/call_state ----
 extern ShortText<20> program_name; // "Zelvane", then "Zelbrim", then the door's name
 extern PathText config_file_name;  // parameter 1
 extern PathText system_dir;        // parameter 2; "C:\" is kept as "C:"
 extern char entry_code;            // first char of parameter 3, '-' when none, 'K' local
 extern bool local_start;           // the last parameter is exactly "LOCAL"
-extern bool local_caller;          // no serial I/O: the caller sits at the keyboard
-extern bool bios_driver;           // port-driver choice from the interface line
-extern bool standard_interface;
-extern bool call_lost;         // the runtime ended the call; never reset
-extern bool event_ran;         // the log-off moved the event batch into place
-extern bool carrier_watch_off; // set by the log-off: the carrier is no longer watched
-extern PathText start_dir;     // current drive and directory at start
-extern PathText comspec;       // COMSPEC, empty when not set
+extern bool event_ran;             // the log-off moved the event batch into place
+extern PathText start_dir;         // current drive and directory at start
+extern PathText comspec;           // COMSPEC, empty when not set
 
 extern bool debug_enabled;      // the debug log is open
 extern PathText debug_log_name; // "DEBUG.OUT" or "DEBUG<node>.OUT" (set by build_file_names)
@@ -39,8 +34,6 @@ extern ShortText<8> baud_text;
 extern ShortText<30> caller_name;
 extern ShortText<20> caller_first_name;
 extern bool ansi_enabled;
-extern int com_port_index;  // 0 for COM1, -1 for no port
-extern bool strip_high_bit; // the caller is a 7-bit caller (graphics mode '7'); read by the port
 
 // The two names joined once at program start: system_dir + "\$DOOR.BAT" and
 // system_dir + "\PCBOARD.SYS".
@@ -107,10 +100,5 @@ void bios_text(std::string_view text);
 // the local terminal, the port and its line settings, the debug log. Every exit
 // path of velmoran goes through here.
 [[noreturn]] void end_program(int exit_code);
-
-// True when a disconnect signal (SIGHUP, SIGPIPE, SIGTERM) has arrived: the port
-// treats it as a lost carrier, the key wait ends any call on it, and runtime_exit
-// then skips the pause before the line drops.
-bool hangup_signalled();
 
 } // namespace startup

@@ -3,10 +3,14 @@
 #include "runtime/startup.h"
 
 #include "common/io_error.h"
+#include "common/pcboard_records.h"
 #include "platform/clock/clock.h"
+#include "platform/port/endpoint.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
+#include "runtime/core/port.h"
 #include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
-#include "runtime/port.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +27,8 @@
 
 namespace {
 
-using pcboard_files::pcb_sys;
-using pcboard_files::pcb_user;
+using pcboard_io::pcb_sys;
+using pcboard_io::pcb_user;
 
 std::string read_all(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -66,7 +70,7 @@ protected:
   void write_board(bool local_graphics = false,
                    const std::vector<std::pair<int, std::string>> &dat_lines = {}) {
     std::vector<std::string> l(120, "");
-    l[0] = std::string(pcboard_files::dat_version_line);
+    l[0] = std::string(pcboard_records::dat_version_line);
     l[4] = local_graphics ? "-1" : " 0";
     l[28] = pcb + "/USERS";
     l[29] = pcb + "/CALLER";
@@ -133,15 +137,15 @@ TEST_F(Startup, InterfaceLine) {
   for (const Case &c : cases) {
     write_all(dir + "/VELMORAN.CNF", std::string(c.line) + "\r\nwork\r\n");
     init({"VELMORAN.CNF", pcb.c_str()});
-    startup::local_caller = c.local;
+    call_state::local_caller = c.local;
     startup::read_interface_line();
-    EXPECT_EQ(c.bios, startup::bios_driver) << c.line;
-    EXPECT_EQ(c.standard, startup::standard_interface) << c.line;
+    EXPECT_EQ(c.bios, call_state::bios_driver) << c.line;
+    EXPECT_EQ(c.standard, call_state::standard_interface) << c.line;
   }
   EXPECT_EQ(dir, startup::start_dir);
   init({"NONE", pcb.c_str()}); // no configuration file is opened at all
   startup::read_interface_line();
-  EXPECT_TRUE(startup::bios_driver);
+  EXPECT_TRUE(call_state::bios_driver);
 }
 
 TEST_F(Startup, LocalStart) {
@@ -195,14 +199,14 @@ TEST_F(Startup, LostCallLogsOffAndReleasesPcboardSys) {
   init({"VELMORAN.CNF", pcb.c_str()});
   startup::runtime_start();
   clock.advance(7 * 60 * 1000); // 12:07: 17 minutes since the 11:50 logon
-  startup::call_lost = true;
+  call_state::call_lost = true;
   EXPECT_EXIT(startup::runtime_exit(), ::testing::ExitedWithCode(0), "");
   std::string log = read_all(pcb + "/CALLER");
   ASSERT_EQ(3u * 64, log.size());
-  EXPECT_EQ(pcboard_files::caller_log_record("      Minutes Used: 17"), log.substr(0, 64));
-  EXPECT_EQ(pcboard_files::caller_log_record("06-15-94 (12:07)  JANE DOE Off Abnormally"),
+  EXPECT_EQ(pcboard_io::caller_log_record("      Minutes Used: 17"), log.substr(0, 64));
+  EXPECT_EQ(pcboard_io::caller_log_record("06-15-94 (12:07)  JANE DOE Off Abnormally"),
             log.substr(64, 64));
-  EXPECT_EQ(pcboard_files::caller_log_record(std::string(62, '*')), log.substr(128, 64));
+  EXPECT_EQ(pcboard_io::caller_log_record(std::string(62, '*')), log.substr(128, 64));
   std::string sys = read_all(pcb + "/PCBOARD.SYS");
   EXPECT_EQ("-1", sys.substr(0, 2));
   EXPECT_EQ(std::string(119, ' '), sys.substr(9));
@@ -218,20 +222,20 @@ TEST_F(Startup, LogOffFileIsShownWhileTheLineIsUp) {
   write_board(false, {{47, pcb + "/LOGOFF"}});
   write_all(pcb + "/LOGOFF", ";Goodbye from the board\r\n");
   init({"VELMORAN.CNF", pcb.c_str()});
-  port::FakeLine line;
-  port::attach_fake_line(&line);
+  endpoint::FakeEndpoint line;
+  port::attach_endpoint(&line);
   startup::runtime_start();
   for (bool carrier : {true, false}) {
     line = {};
     line.carrier = carrier;
-    startup::call_lost = true;
-    startup::carrier_watch_off = false;
+    call_state::call_lost = true;
+    call_state::carrier_watch_off = false;
     startup::show_logoff();
     EXPECT_EQ(carrier, line.sent.find(" Goodbye from the board\r\n") != std::string::npos)
         << carrier << line.sent;
     EXPECT_NE(line.sent.find("Thanks for calling, JANE"), std::string::npos) << carrier;
   }
-  port::attach_fake_line(nullptr);
+  port::attach_endpoint(nullptr);
 }
 
 TEST_F(Startup, LostCallOnANodeWithTheEventDue) {
@@ -241,15 +245,14 @@ TEST_F(Startup, LostCallOnANodeWithTheEventDue) {
   init({"VELMORAN.CNF", pcb.c_str(), "g"}); // the BBS's entry code for a timed log-off
   startup::runtime_start();
   clock.advance(7 * 60 * 1000);
-  startup::call_lost = true;
+  call_state::call_lost = true;
   EXPECT_EXIT(startup::runtime_exit(), ::testing::ExitedWithCode(0), "");
   EXPECT_FALSE(exists(pcb + "/CALLER"));
   std::string log = read_all(pcb + "/CALLER3");
   ASSERT_EQ(5u * 64, log.size());
-  const std::string stars = pcboard_files::caller_log_record(std::string(62, '*'));
-  EXPECT_EQ(pcboard_files::caller_log_record("06-15-94 (12:07) (3) JANE DOE Off Automatically") +
-                stars + pcboard_files::caller_log_record("      Scheduled Event ran at 12:07") +
-                stars,
+  const std::string stars = pcboard_io::caller_log_record(std::string(62, '*'));
+  EXPECT_EQ(pcboard_io::caller_log_record("06-15-94 (12:07) (3) JANE DOE Off Automatically") +
+                stars + pcboard_io::caller_log_record("      Scheduled Event ran at 12:07") + stars,
             log.substr(64));
   EXPECT_FALSE(exists(pcb + "/EVENT.SYS"));
   EXPECT_EQ("event batch\r\n", read_all(pcb + "/EVENT.BAT"));
@@ -258,7 +261,7 @@ TEST_F(Startup, LostCallOnANodeWithTheEventDue) {
 TEST_F(Startup, FatalErrorTellsARemoteCallerOnly) {
   for (bool local : {false, true}) {
     init({"VELMORAN.CNF", pcb.c_str(), "N"});
-    startup::local_caller = local;
+    call_state::local_caller = local;
     setenv("ZELDEBUG", "ON", 1); // the debug log keeps what the caller was sent
     unlink((dir + "/DEBUG.OUT").c_str());
     startup::debug_log_name = "DEBUG.OUT";
@@ -289,7 +292,7 @@ TEST_F(Startup, FatalErrorRecordsAndRewritesTheDoorBatch) {
   mkdir((dir + "/PCB").c_str(), 0777);
   write_all(dir + "/$door.err", "earlier\r\n");
   init({"VELMORAN.CNF", "C:\\PCB"});
-  pcboard_files::pcb_dat.caller_log_path = dir + "/CALLER";
+  pcboard_io::pcb_dat.caller_log_path = dir + "/CALLER";
   pcb_sys.logon_minute = 720; // a call with time left
   pcb_sys.time_allowed = 60;
   pcb_sys.minute_adjustment = pcb_sys.conference_add_time = pcb_sys.credit_minutes = 0;
@@ -298,7 +301,7 @@ TEST_F(Startup, FatalErrorRecordsAndRewritesTheDoorBatch) {
                 "\r\n Something broke\r\n",
             read_all(dir + "/$door.err"));
   EXPECT_EQ("C:\r\ncd \\PCB\r\n%1\r\n", read_all(dir + "/PCB/$DOOR.BAT"));
-  EXPECT_EQ(pcboard_files::caller_log_record("      Something broke"), read_all(dir + "/CALLER"));
+  EXPECT_EQ(pcboard_io::caller_log_record("      Something broke"), read_all(dir + "/CALLER"));
 }
 
 TEST_F(Startup, FatalErrorLeavesTheBatchAloneWithAnEntryCode) {

@@ -2,11 +2,14 @@
 // them at start-up, drawing them in one of four kinds, and removing them.
 #include "runtime/status_line.h"
 
+#include "common/pcboard_records.h"
 #include "common/util.h"
 #include "platform/clock/clock.h"
+#include "runtime/core/pcboard_io.h"
+#include "runtime/core/port.h"
+#include "runtime/line_watch.h"
 #include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
-#include "runtime/port.h"
 #include "runtime/startup.h"
 #include "runtime/sysop_keys.h"
 #include "runtime/time_limits.h"
@@ -19,9 +22,9 @@ namespace status_line {
 namespace {
 
 namespace ls = local_screen;
-using pcboard_files::pcb_dat;
-using pcboard_files::pcb_sys;
-using pcboard_files::pcb_user;
+using pcboard_io::pcb_dat;
+using pcboard_io::pcb_sys;
+using pcboard_io::pcb_user;
 
 constexpr std::uint8_t normal_attr = 0x0F, status_attr = 0x70, highlight_attr = 0xF0;
 constexpr int max_conference = 39; // the bit map holds conferences 0-39
@@ -87,11 +90,11 @@ void draw_normal() {
   line_end();
 
   std::string flags = "(";
-  if (pcboard_files::flag_on(pcb_sys.printer_flag))
+  if (pcboard_records::flag_on(pcb_sys.printer_flag))
     flags += "P";
-  if (pcboard_files::flag_on(pcb_sys.page_bell_flag))
+  if (pcboard_records::flag_on(pcb_sys.page_bell_flag))
     flags += "B";
-  if (pcboard_files::flag_on(pcb_sys.caller_alarm_flag))
+  if (pcboard_records::flag_on(pcb_sys.caller_alarm_flag))
     flags += "A";
   flags += ")";
   put(" (" + format_date(pcb_user.last_date_on.view()) +
@@ -155,13 +158,13 @@ void init_status_line() {
 
 void draw_status_line(int kind) {
   ls::status_shown = true;
-  port::check_carrier();
+  line_watch::check_carrier();
   int c = ls::cursor_column();
   int r = std::min(ls::cursor_row(), 23);
   ls::set_region_full();
   ls::set_cursor(1, 24);
   ls::screen_attr = status_attr;
-  if (!pcboard_files::flag_on(pcb_sys.display_flag)) {
+  if (!pcboard_records::flag_on(pcb_sys.display_flag)) {
     // The sysop has the local display off: the screen stays blank.
     ls::screen_attr = normal_attr;
     c = 1;

@@ -1,7 +1,10 @@
 // The sysop's function and Alt keys at the local keyboard, and the printer copy flag.
 #include "runtime/sysop_keys.h"
 
+#include "common/pcboard_records.h"
 #include "runtime/chat_shell.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
 #include "runtime/local_screen.h"
@@ -16,11 +19,11 @@ bool printer_echo = false;
 
 namespace {
 
-using pcboard_files::pcb_sys;
+using pcboard_io::pcb_sys;
 
 constexpr std::uint8_t shift_f1 = 84, shift_f10 = 93;
 
-void toggle_pcb_flag(pcboard_files::PcbFlag &f) {
+void toggle_pcb_flag(pcboard_records::PcbFlag &f) {
   f.set(f[0] == '-' ? " 0" : "-1");
 }
 void toggle_sysop_flag(char letter) {
@@ -28,7 +31,7 @@ void toggle_sysop_flag(char letter) {
 }
 
 void log_caller_off() {
-  startup::call_lost = true;
+  call_state::call_lost = true;
   display::new_line();
   pcboard_files::log_line("Automatic Disconnect Completed!", true);
 }
@@ -82,7 +85,7 @@ void sysop_key(std::uint8_t scan_code) {
   int kind = status_line::normal;
   if (scan_code >= shift_f1 && scan_code <= shift_f10) {
     // A stored text typed into the caller's input as if keyed.
-    input::type_ahead = pcboard_files::pcb_dat.sysop_macros[scan_code - shift_f1] + "\r";
+    input::type_ahead = pcboard_io::pcb_dat.sysop_macros[scan_code - shift_f1] + "\r";
   } else {
     for (const KeyAction &k : key_table) {
       if (k.scan != scan_code)

@@ -2,8 +2,11 @@
 // adjustments, the accounting clock, the activity code and the time-limit check.
 #include "runtime/time_limits.h"
 
+#include "common/pcboard_records.h"
 #include "common/util.h"
 #include "runtime/chat_shell.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/startup.h"
@@ -23,8 +26,8 @@ constexpr std::int16_t no_event = 9999;
 bool checking_time = false;    // check_time_limit is running
 bool adjusting_credit = false; // adjust_credit is running
 
-pcboard_files::PcbSysRecord &sys() {
-  return pcboard_files::pcb_sys;
+pcboard_records::PcbSysRecord &sys() {
+  return pcboard_io::pcb_sys;
 }
 
 } // namespace
@@ -51,7 +54,7 @@ std::int16_t minutes_left() {
 }
 
 std::int16_t minutes_to_event() {
-  const pcboard_files::PcbDatConfig &dat = pcboard_files::pcb_dat;
+  const pcboard_records::PcbDatConfig &dat = pcboard_io::pcb_dat;
   if (!dat.event_active)
     return no_event;
   int now = util::minute_of_day();
@@ -67,7 +70,7 @@ std::int16_t minutes_to_event() {
 }
 
 bool event_check(EventForm form) {
-  const pcboard_files::PcbDatConfig &dat = pcboard_files::pcb_dat;
+  const pcboard_records::PcbDatConfig &dat = pcboard_io::pcb_dat;
   if (!dat.event_active)
     return false;
   if (!dat.event_no_shorten && minutes_left() > minutes_to_event()) {
@@ -109,8 +112,8 @@ void check_time_limit() {
   checking_time = true;
   const char e = startup::entry_code;
   if ((e == '-' || e == 'N') && !chat_shell::chat_active && minutes_left() <= 0 &&
-      !startup::call_lost) {
-    startup::call_lost = true;
+      !call_state::call_lost) {
+    call_state::call_lost = true;
     display::new_line();
     pcboard_files::log_line("Time Limit Exceeded!", true);
   }

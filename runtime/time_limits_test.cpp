@@ -3,12 +3,14 @@
 #include "runtime/time_limits.h"
 
 #include "runtime/chat_shell.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
 #include "runtime/fake_call_for_tests.h"
 
 namespace {
 
-using pcboard_files::pcb_dat;
-using pcboard_files::pcb_sys;
+using pcboard_io::pcb_dat;
+using pcboard_io::pcb_sys;
 
 class TimeLimits : public FakeCall {
 protected:
@@ -64,16 +66,16 @@ TEST_F(TimeLimits, TakingCreditEndsTheCall) {
   time_limits::adjust_credit(-300);
   EXPECT_EQ(time_limits::minutes_left(), -3);
   time_limits::check_time_limit();
-  EXPECT_TRUE(startup::call_lost);
+  EXPECT_TRUE(call_state::call_lost);
   EXPECT_NE(line.sent.find("Time Limit Exceeded!"), std::string::npos);
 }
 
 TEST_F(TimeLimits, NoCutOffBeforeTheCallsTimesAreRead) {
   // The blank record of program start holds spaces, which read as minutes used up.
-  pcboard_files::reset_records();
+  pcboard_io::reset_records();
   time_limits::call_times_known = false;
   time_limits::check_time_limit();
-  EXPECT_FALSE(startup::call_lost);
+  EXPECT_FALSE(call_state::call_lost);
   EXPECT_EQ(line.sent.find("Time Limit Exceeded!"), std::string::npos);
 }
 
@@ -81,11 +83,11 @@ TEST_F(TimeLimits, NoCutOffInChatOrOnALocalStart) {
   logon_at(12, 0, 0);
   chat_shell::chat_active = true;
   time_limits::check_time_limit();
-  EXPECT_FALSE(startup::call_lost);
+  EXPECT_FALSE(call_state::call_lost);
   chat_shell::chat_active = false;
   startup::entry_code = 'K';
   time_limits::check_time_limit();
-  EXPECT_FALSE(startup::call_lost);
+  EXPECT_FALSE(call_state::call_lost);
 }
 
 TEST_F(TimeLimits, ShowTimeLeft) {

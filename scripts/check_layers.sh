@@ -12,6 +12,7 @@ rules=(
   "platform/process:platform/process platform/dos"
   "platform/screen:platform/screen platform/clock platform/dos"
   "common:common platform"
+  "runtime/core:runtime/core common platform"
   "runtime:runtime common platform"
   "door:door runtime common platform"
   "shell:shell platform"

@@ -1,0 +1,20 @@
+// The call's values that the line and the records need: who the caller is, which port
+// and driver, and whether the call has ended. Start-up sets them; the policy floor reads.
+#include "runtime/core/call_state.h"
+
+namespace call_state {
+
+bool local_caller = true;
+int com_port_index = -1;
+bool strip_high_bit = false;
+bool bios_driver = true;
+bool standard_interface = true;
+bool call_lost = false;
+bool carrier_watch_off = false;
+volatile std::sig_atomic_t hangup_flag = 0;
+
+bool hangup_signalled() {
+  return hangup_flag != 0;
+}
+
+} // namespace call_state

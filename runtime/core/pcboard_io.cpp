@@ -1,0 +1,195 @@
+// PCBoard's files read and written for the door: PCBOARD.SYS, the caller's USERS record,
+// PCBOARD.DAT, the caller-log line and the printer copy. Reports states, ends nothing.
+#include "runtime/core/pcboard_io.h"
+
+#include "common/dos_file.h"
+#include "common/text_file.h"
+#include "common/util.h"
+#include "platform/dos/locks.h"
+
+#include <cstring>
+
+namespace pcboard_io {
+
+using namespace pcboard_records;
+
+PcbSysRecord pcb_sys;
+PcbUserRecord pcb_user;
+PcbDatConfig pcb_dat;
+
+namespace {
+
+constexpr std::size_t dat_buffer_size = 8192;
+
+// One line as the text-file device gives it, except that a line past the end of the
+// file (or past a Ctrl-Z end mark), which the device gives as a lone Ctrl-Z, reads as
+// an empty line: a short file never hands a Ctrl-Z on as a value.
+void read_dat_line(text_file::TextFile &f, std::string &line) {
+  text_file::text_read_line_checked(f, line);
+  if (line == "\x1a")
+    line.clear();
+}
+
+// One value by its reading kind.
+std::string read_value(text_file::TextFile &f, DatReading reading, std::size_t length) {
+  std::string line;
+  read_dat_line(f, line);
+  if (reading == DatReading::skip)
+    while (dat_comment_line(line))
+      read_dat_line(f, line);
+  return dat_value(reading, length, line);
+}
+
+} // namespace
+
+void reset_records() {
+  pcb_sys = blank_pcb_sys();
+  pcb_user = PcbUserRecord{};
+  pcb_dat = PcbDatConfig{};
+}
+
+// ---- PCBOARD.SYS ----
+
+ReadState read_pcboard_sys(std::string_view path) {
+  int h = dos_file::dos_open(path, 0);
+  if (h < 0)
+    return ReadState::missing;
+  std::uint8_t b[pcb_sys_size];
+  encode_pcb_sys(pcb_sys, b); // a short file leaves the rest as it was
+  dos_file::dos_read(h, b, int(pcb_sys_size));
+  dos_file::dos_close(h);
+  pcb_sys = decode_pcb_sys(b);
+  return ReadState::ok;
+}
+
+void write_pcboard_sys(std::string_view path) {
+  int h = dos_file::dos_open(path, 2);
+  if (h < 0)
+    return;
+  std::uint8_t b[pcb_sys_size];
+  encode_pcb_sys(pcb_sys, b);
+  dos_file::dos_write(h, b, int(pcb_sys_size));
+  dos_file::dos_close(h);
+}
+
+void release_pcboard_sys(std::string_view path) {
+  std::uint8_t b[pcb_sys_size];
+  encode_pcb_sys(pcb_sys, b);
+  std::memset(b + 9, ' ', pcb_sys_size - 9);
+  pcb_sys = decode_pcb_sys(b);
+  write_pcboard_sys(path);
+}
+
+// ---- PCBOARD.DAT ----
+
+ReadState read_pcboard_dat(std::string_view system_dir) {
+  text_file::TextFile f;
+  text_file::text_assign(f, util::join_path(system_dir, "PCBOARD.DAT"));
+  void *buffer = dos_file::dos_alloc(dat_buffer_size);
+  text_file::text_set_buffer(f, static_cast<unsigned char *>(buffer), dat_buffer_size);
+  if (text_file::text_reset(f) != 0) {
+    dos_file::dos_free(buffer);
+    return ReadState::missing;
+  }
+  const bool same_version = read_value(f, DatReading::skip, 255) == dat_version_line;
+  const std::span<const DatLine> lines = dat_lines();
+  std::size_t next = 0;
+  for (int line = 2; line <= dat_last_line; ++line) {
+    if (next < lines.size() && lines[next].line == line) {
+      const DatLine &d = lines[next++];
+      d.store(pcb_dat, read_value(f, d.reading, d.length));
+    } else {
+      read_value(f, DatReading::skip, 255);
+    }
+  }
+  text_file::text_close(f);
+  dos_file::dos_free(buffer);
+  if (pcb_dat.node_flag)
+    pcb_dat.caller_log_path += pcb_dat.node_id.view();
+  return same_version ? ReadState::ok : ReadState::other_version;
+}
+
+// ---- The caller's USERS record ----
+
+ReadState read_user_record() {
+  int h = dos_file::dos_open(pcb_dat.users_path.view(), 2);
+  if (h < 0)
+    return ReadState::missing;
+  dos_file::dos_seek_record(h, std::uint16_t(pcb_sys.user_record_number - 1), pcb_user_size, 0);
+  std::uint8_t b[pcb_user_size];
+  int n = dos_file::dos_read(h, b, int(pcb_user_size));
+  dos_file::dos_close(h);
+  if (n < int(pcb_user_size))
+    return ReadState::short_record;
+  pcb_user = decode_pcb_user(b);
+  return ReadState::ok;
+}
+
+void write_user_record() {
+  PathText name = pcb_dat.users_path;
+  int h = dos_file::dos_open(name.view(), 2);
+  if (h < 0)
+    return;
+  dos_file::dos_seek_record(h, std::uint16_t(pcb_sys.user_record_number - 1), pcb_user_size, 0);
+  std::uint8_t b[pcb_user_size];
+  encode_pcb_user(pcb_user, b);
+  dos_file::dos_write(h, b, int(pcb_user_size));
+  dos_file::dos_close(h);
+}
+
+// ---- The caller log ----
+
+std::string caller_log_record(std::string_view text) {
+  std::string line(text.substr(0, 62));
+  line.resize(62, ' ');
+  return line + "\r\n";
+}
+
+void append_caller_log(std::string_view text) {
+  dos_file::file_name_buffer = pcb_dat.caller_log_path;
+  PathText path = pcb_dat.caller_log_path;
+  if (path.size() < 3)
+    return;
+  // A missing log is made without emptying it: another node may have made it and
+  // written its first line an instant before.
+  int h = dos_file::file_exists(path.view()) ? dos_file::dos_open(path.view(), 2)
+                                             : dos_file::dos_open_or_create(path.view());
+  if (h < 0)
+    return;
+  // Every node of the board appends here: the lock covers finding the end and writing.
+  locks::lock_exclusive(h);
+  dos_file::seek_to_end_before_eof(h);
+  std::string record = caller_log_record(text);
+  dos_file::dos_write(h, record.data(), int(record.size()));
+  dos_file::dos_close(h);
+}
+
+// ---- The printer ----
+
+std::string printer_text(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\x1b') {
+      out += text[i];
+      continue;
+    }
+    if (i + 1 >= text.size())
+      break;
+    ++i;                // the character after ESC is never printed
+    if (text[i] == '[') // the sequence ends with its first character from 'A' up
+      while (++i < text.size() && static_cast<unsigned char>(text[i]) < 'A') {
+      }
+  }
+  return out;
+}
+
+void print_text(std::string_view text) {
+  int h = dos_file::dos_open("LPT" + pcb_dat.printer_port.str(), 1);
+  if (h < 0)
+    return;
+  std::string out = printer_text(text);
+  dos_file::dos_write(h, out.data(), int(out.size()));
+  dos_file::dos_close(h);
+}
+
+} // namespace pcboard_io
