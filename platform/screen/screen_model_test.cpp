@@ -1,6 +1,6 @@
 // Tests of the screen model and code page 437: the glyph table, the BIOS scroll and
 // blank on rectangles, and the text dump that end-to-end tests read.
-#include "platform/screen/cp437.h"
+#include "platform/charset/cp437.h"
 #include "platform/screen/screen_dump.h"
 #include "platform/screen/screen_model.h"
 
