@@ -4,9 +4,11 @@
 
 #include "common/door_config.h"
 #include "common/dos_file.h"
+#include "tests/support/scratch_dir.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -34,17 +36,13 @@ std::string record(const std::string &name, std::int16_t taken, std::int16_t all
 class Accounts : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/accounts_XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    root = tmpl;
+    ASSERT_FALSE(scratch.root.empty());
+    root = scratch.root;
     door_config::config.UserFile = root + "/VELMORAN.USR";
     messages.clear();
     dos_file::set_message_sink(capture);
   }
-  void TearDown() override {
-    dos_file::set_message_sink(nullptr);
-    std::system(("rm -rf " + root).c_str());
-  }
+  void TearDown() override { dos_file::set_message_sink(nullptr); }
   void put(const std::string &bytes) const {
     std::ofstream(root + "/VELMORAN.USR", std::ios::binary) << bytes;
   }
@@ -58,6 +56,7 @@ protected:
     a.name.clear();
     return accounts::find_user(name, a);
   }
+  test_support::ScratchDir scratch{"accounts"};
   std::string root;
 };
 
@@ -125,7 +124,7 @@ TEST_F(Accounts, UpdateWritesOneRecordInPlace) {
   EXPECT_EQ(get(), record("SYSOP", 0, -1) + record("A", 4, 7) + record("B", 2, 2));
   accounts::update_user({"Z", 0, 0}, 0); // no record 0
   EXPECT_EQ(get().size(), 123u);
-  std::system(("rm " + root + "/VELMORAN.USR").c_str());
+  std::filesystem::remove(root + "/VELMORAN.USR");
   accounts::update_user({"A", 4, 7}, 1); // no file: nothing written, nothing said
   EXPECT_FALSE(dos_file::file_exists(door_config::config.UserFile));
   EXPECT_TRUE(messages.empty());
@@ -268,7 +267,7 @@ TEST_F(Accounts, ReserveCountsAgainstTheRecordAsItIs) {
     ASSERT_TRUE(accounts::read_user(c.record, "AL", stored));
     EXPECT_EQ(stored.reports_taken, c.taken_after);
   }
-  std::system(("rm " + root + "/VELMORAN.USR").c_str());
+  std::filesystem::remove(root + "/VELMORAN.USR");
   UserAccount a;
   EXPECT_EQ(accounts::reserve_report(1, "AL", a), accounts::Reservation::no_file);
   EXPECT_FALSE(dos_file::file_exists(door_config::config.UserFile));

@@ -1,6 +1,7 @@
 // Tests of the door settings reader: defaults for empty and missing lines, the
 // number and sign rules, the 80- and 64-character limits, whole paths, and a missing file.
 #include "common/door_config.h"
+#include "tests/support/scratch_dir.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -15,16 +16,15 @@ using door_config::config;
 class DoorConfigTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/door_config_XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    root = tmpl;
+    ASSERT_FALSE(scratch.root.empty());
+    root = scratch.root;
     ASSERT_EQ(chdir(root.c_str()), 0);
   }
-  void TearDown() override { std::system(("rm -rf " + root).c_str()); }
   void read(const std::string &bytes) {
     std::ofstream(root + "/VELMORAN.CNF", std::ios::binary) << bytes;
     door_config::read_door_config(root + "/velmoran.cnf");
   }
+  test_support::ScratchDir scratch{"door_config"};
   std::string root;
 };
 

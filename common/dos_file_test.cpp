@@ -1,7 +1,7 @@
 // Tests of the DOS file layer: its messages, opens, seeks over an end-of-file mark,
 // devices, copy and move, and memory blocks.
 #include "common/dos_file.h"
-#include "common/file_layer_for_tests.h"
+#include "tests/support/file_layer.h"
 
 #include <csignal>
 #include <cstdlib>

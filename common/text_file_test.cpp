@@ -3,8 +3,8 @@
 #include "common/text_file.h"
 
 #include "common/dos_file.h"
-#include "common/file_layer_for_tests.h"
 #include "common/io_error.h"
+#include "tests/support/file_layer.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -6,11 +6,12 @@ root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 
 # folder (longest prefix wins): the folders its code may include from.
 rules=(
+  "platform/charset:platform/charset"
   "platform/clock:platform/clock"
   "platform/dos:platform/dos"
   "platform/port:platform/port platform/clock platform/process"
   "platform/process:platform/process platform/dos"
-  "platform/screen:platform/screen platform/clock platform/dos"
+  "platform/screen:platform/screen platform/charset platform/clock platform/dos"
   "common:common platform"
   "runtime/core:runtime/core common platform"
   "runtime:runtime common platform"
@@ -20,6 +21,7 @@ rules=(
   "convert:convert common platform"
   "tools:tools common platform"
   "fuzz:fuzz door runtime common platform shell tools editor convert tests/support"
+  "tests/support:tests/support common platform"
   "tests:tests door runtime common platform shell tools editor convert"
   "bench:bench door runtime common platform shell tools editor convert tests/support"
 )

@@ -1,7 +1,10 @@
 // End-to-end tests of the door's selection passes: the real velmoran in a LOCAL
 // call with scripted local keys, on a fixture board and a database built by
 // velmoran-mkdb, through velmcmd; results read back with Info-ZIP's unzip.
-#include "tests/support/run.h"
+#include "tests/support/board.h"
+#include "tests/support/process.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +31,10 @@ const std::string interpreter = build_dir + "/shell/velmcmd";
 const std::string mkdb_program = build_dir + "/tools/velmoran-mkdb";
 
 using test_support::Outcome;
-using test_support::run;
+
+Outcome run(std::vector<std::string> argv, const std::string &cwd = "") {
+  return test_support::run({.argv = std::move(argv), .cwd = cwd});
+}
 
 std::string shq(const fs::path &p) {
   return "'" + p.string() + "'";
@@ -79,15 +85,12 @@ protected:
   void SetUp() override {
     for (const std::string &p : {door_program, interpreter, mkdb_program})
       ASSERT_TRUE(fs::exists(p)) << p << " is not built";
-    char pattern[] = "/tmp/vdoor-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    board = pattern;
+    ASSERT_FALSE(scratch.root.empty());
+    board = scratch.root;
     fs::create_directories(board / "WORK");
     comspec = interpreter;
     write_board(false);
   }
-  void TearDown() override { fs::remove_all(board); }
-
   void write(const fs::path &relative, const std::string &content) {
     const fs::path p = board / relative;
     fs::create_directories(p.parent_path());
@@ -97,26 +100,16 @@ protected:
   // PCBOARD.DAT, USERS (record 1, the sysop, page length 0: no "More:"),
   // VELMORAN.CNF with the equipment list offered.
   void write_board(bool graphics) {
-    std::vector<std::string> dat(120, "0");
-    dat[0] = "*** PCBoard Version 14.0 data file ***";
-    dat[1] = "SYSOP";
-    dat[4] = graphics ? "-1" : " 0";
-    dat[28] = (board / "USERS").string();
-    dat[29] = (board / "CALLER").string();
-    dat[46] = (board / "LOGOFF").string();
-    dat[51] = "NONE";
-    dat[109] = "37";
-    dat[110] = "0";
-    std::string text;
-    for (const std::string &line : dat)
-      text += line + "\r\n";
-    write("PCBOARD.DAT", text);
-    std::string user(400, '\0');
-    user.replace(0, 25, "SYSOP                    ");
-    write("USERS", user);
-    write("VELMORAN.CNF", "BIOS\r\n" + (board / "WORK").string() + "\r\n" +
-                              (board / "VELMORAN.USR").string() +
-                              "\r\n0\r\n-5\r\nVELMORAN.LOG\r\nY\r\n");
+    write("PCBOARD.DAT",
+          test_support::pcboard_dat(board, {{2, "SYSOP"}, {5, graphics ? "-1" : " 0"}}, "0"));
+    write("USERS", test_support::users_file({{.name = "SYSOP", .security = 0, .page_length = 0}}));
+    write_config(true);
+  }
+  void write_config(bool equipment) {
+    write("VELMORAN.CNF", test_support::velmoran_cnf({.work_dir = board / "WORK",
+                                                      .user_file = board / "VELMORAN.USR",
+                                                      .max_report = -5,
+                                                      .equipment = equipment}));
   }
 
   // The fixture database: Alfa Romeo (1) 164 (1) with a 45-line equipment list,
@@ -127,8 +120,7 @@ protected:
     write("src/Chevrolet/Blazer/LS 2dr 4WD.txt", style_text("1995 CHEVROLET BLAZER LS", 4));
     write("src/Chevrolet/Camaro/Z28 2dr Coupe.txt", style_text("1995 CHEVROLET CAMARO Z28", 5));
     write("src/Ford/Taurus/GL 4dr Sedan.txt", style_text("1995 FORD TAURUS GL", 2));
-    const Outcome r =
-        run(mkdb_program + " -q -o " + shq(board / "VELMORAN.DB") + " " + shq(board / "src"));
+    const Outcome r = run({mkdb_program, "-q", "-o", board / "VELMORAN.DB", board / "src"});
     ASSERT_EQ(r.status, 0) << r.output;
   }
 
@@ -136,13 +128,15 @@ protected:
   // (everything sent to the caller) is the transcript.
   int run_door(const std::string &keys, const std::string &comspec_override = "") {
     write("keys", keys);
-    const std::string command =
-        "cd " + shq(board) +
-        " && COMSPEC=" + shq(comspec_override.empty() ? comspec : comspec_override) +
-        " ZELDEBUG=ON VELMORAN_LOCAL_KEYS=" + shq(board / "keys") +
-        " VELMORAN_SCREEN_DUMP=" + shq(board / "screen") + " TERM=dumb timeout 60 " + door_program +
-        " VELMORAN.CNF " + shq(board) + " LOCAL </dev/null";
-    const Outcome r = run(command);
+    const Outcome r = test_support::run(
+        {.argv = {door_program, "VELMORAN.CNF", board, "LOCAL"},
+         .cwd = board,
+         .env = {{"COMSPEC", comspec_override.empty() ? comspec : comspec_override},
+                 {"ZELDEBUG", "ON"},
+                 {"VELMORAN_LOCAL_KEYS", board / "keys"},
+                 {"VELMORAN_SCREEN_DUMP", board / "screen"},
+                 {"TERM", "dumb"}},
+         .deadline = std::chrono::seconds(60)});
     door_output = r.output;
     return r.status;
   }
@@ -163,19 +157,12 @@ protected:
     return a;
   }
   void write_account(const Account &a) {
-    std::string record(41, '\0');
-    record[0] = static_cast<char>(a.name.size());
-    record.replace(1, a.name.size(), a.name);
-    record[37] = static_cast<char>(a.taken & 0xFF);
-    record[38] = static_cast<char>(a.taken >> 8);
-    record[39] = static_cast<char>(a.allowed & 0xFF);
-    record[40] = static_cast<char>((a.allowed >> 8) & 0xFF);
-    write("VELMORAN.USR", record);
+    write("VELMORAN.USR", test_support::account_record(a.name, a.taken, a.allowed));
   }
 
   // The member names of an archive, lower-cased (DOS names carry no case).
   std::vector<std::string> members(const fs::path &archive) {
-    std::istringstream lines(run("unzip -Z1 " + shq(archive)).output);
+    std::istringstream lines(run({"unzip", "-Z1", archive}).output);
     std::vector<std::string> names;
     for (std::string line; std::getline(lines, line);)
       names.push_back(lower(line));
@@ -183,10 +170,11 @@ protected:
   }
   // A member's bytes, found without regard to letter case.
   std::string member(const fs::path &archive, const std::string &name) {
-    return run("unzip -C -p " + shq(archive) + " '" + name + "'").output;
+    return run({"unzip", "-C", "-p", archive, name}).output;
   }
   bool work_dir_empty() { return fs::is_empty(board / "WORK"); }
 
+  test_support::ScratchDir scratch{"vdoor"};
   fs::path board;
   std::string comspec;
   std::string door_output;
@@ -204,7 +192,7 @@ TEST_F(DoorPass, TwoPassesDeliverCar1AndCar2AndCountThem) {
 
   const fs::path car1 = board / "CAR1.ZIP";
   ASSERT_TRUE(fs::exists(car1)) << transcript();
-  EXPECT_EQ(run("unzip -tq " + shq(car1)).status, 0);
+  EXPECT_EQ(run({"unzip", "-tq", car1}).status, 0);
   EXPECT_EQ(members(car1), (std::vector<std::string>{"chevrole.txt", "account.dat"}));
   EXPECT_EQ(member(car1, "Chevrole.TXT"), crlf(style_text("1995 CHEVROLET CAMARO Z28", 5)));
   EXPECT_EQ(member(car1, "Account.Dat"),
@@ -234,9 +222,7 @@ TEST_F(DoorPass, TwoPassesDeliverCar1AndCar2AndCountThem) {
 
 TEST_F(DoorPass, WithDisplayOffTheEquipmentQuestionIsNotAsked) {
   build_database();
-  write("VELMORAN.CNF", "BIOS\r\n" + (board / "WORK").string() + "\r\n" +
-                            (board / "VELMORAN.USR").string() +
-                            "\r\n0\r\n-5\r\nVELMORAN.LOG\r\nN\r\n");
+  write_config(false);
   ASSERT_EQ(run_door("\r2\r2\r1\rY\rY\r\rQ\r"), 0) << door_output;
   EXPECT_EQ(transcript().find("equipment list"), std::string::npos);
   EXPECT_TRUE(fs::exists(board / "CAR1.ZIP")) << transcript();
@@ -323,7 +309,7 @@ TEST_F(DoorPass, LongEquipmentListPausesAfterLines20And41AndStopsAtTheHyphens) {
 TEST_F(DoorPass, MissingDatabaseMemberEndsThroughHaltWithTheArchiversCode) {
   // A manufacturer list naming one manufacturer whose archive V.1 is not there.
   write("dbsrc/A.0", "Ghost Motors\r\n");
-  ASSERT_EQ(run("cd " + shq(board / "dbsrc") + " && zip -q ../VELMORAN.DB A.0").status, 0);
+  ASSERT_EQ(run({"zip", "-q", "../VELMORAN.DB", "A.0"}, board / "dbsrc").status, 0);
   const int status = run_door("\r1\r");
   const std::string log = caller_log();
   EXPECT_NE(log.find("Error Extracting a database file - Notify SysOp"), std::string::npos) << log;
@@ -355,10 +341,9 @@ TEST_F(DoorPass, ReportNameFromTheDatabaseCannotLeaveTheWorkingDirectory) {
     write("lists/B.1", "Sedan\r\n");
     write("lists/C1.1", "Base\r\n");
     write("lists/M1S1.1", style_text("EVIL", 1));
-    ASSERT_EQ(run(mkdb_program + " -q --repack -o " + shq(board / "VELMORAN.DB") + " " +
-                  shq(board / "lists"))
-                  .status,
-              0);
+    ASSERT_EQ(
+        run({mkdb_program, "-q", "--repack", "-o", board / "VELMORAN.DB", board / "lists"}).status,
+        0);
     ASSERT_EQ(run_door("\r1\r1\r1\rN\rY\rY\r\rQ\r"), 0) << c.manufacturer << "\n" << door_output;
     ASSERT_TRUE(fs::exists(board / "CAR1.ZIP")) << c.manufacturer << "\n" << transcript();
     EXPECT_EQ(members(board / "CAR1.ZIP"), (std::vector<std::string>{c.report_text, "account.dat"}))
@@ -386,27 +371,19 @@ TEST_F(DoorPass, LocalDeliveryWithoutAnArchiveIsNotCounted) {
 // The same pass inside a real terminal: what the sysop sees at the local screen.
 class DoorInTerminal : public DoorPass {
 protected:
-  void TearDown() override {
-    run(tmux() + " kill-server");
-    DoorPass::TearDown();
+  void SetUp() override {
+    if (!test_support::tmux_available())
+      GTEST_SKIP() << "tmux is missing";
+    DoorPass::SetUp();
   }
-  std::string tmux() {
-    return "tmux -L " + shq("vdoor-" + board.filename().string()) + " -f /dev/null";
-  }
-  std::string screen(bool colours) {
-    return run(tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t door").output;
-  }
+  std::string screen(bool colours) { return terminal.screen(colours); }
   // Waits (with a deadline) until the screen shows the text.
   bool wait_for(const std::string &text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (screen(false).find(text) != std::string::npos)
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return terminal.wait_for(text, std::chrono::seconds(15)).find(text) != std::string::npos;
   }
-  void keys(const std::string &k) { run(tmux() + " send-keys -t door " + k); }
+  void keys(const std::string &k) { terminal.keys(k); }
+
+  test_support::Terminal terminal;
 };
 
 TEST_F(DoorInTerminal, PassShowsListsAndColoursAsTheCallerSeesThem) {
@@ -416,7 +393,7 @@ TEST_F(DoorInTerminal, PassShowsListsAndColoursAsTheCallerSeesThem) {
   const std::string command = "cd " + shq(board) + " && COMSPEC=" + shq(comspec) + " " +
                               door_program + " VELMORAN.CNF " + shq(board) +
                               " LOCAL; echo door-ended-$?; read stay";
-  ASSERT_EQ(run(tmux() + " new-session -d -x 80 -y 25 -s door " + shq(command)).status, 0);
+  ASSERT_TRUE(terminal.start({.command = command}));
 
   ASSERT_TRUE(wait_for("Press (Enter) to continue")) << screen(false);
   keys("Enter");
@@ -452,7 +429,7 @@ TEST_F(DoorInTerminal, PassShowsListsAndColoursAsTheCallerSeesThem) {
   ASSERT_TRUE(wait_for("Select a number (Q=Exit):")) << screen(false);
   keys("Q Enter");
   ASSERT_TRUE(wait_for("door-ended-0")) << screen(false);
-  EXPECT_EQ(run("unzip -tq " + shq(board / "CAR1.ZIP")).status, 0);
+  EXPECT_EQ(run({"unzip", "-tq", board / "CAR1.ZIP"}).status, 0);
   EXPECT_EQ(account(1).taken, 1);
 }
 

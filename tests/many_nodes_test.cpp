@@ -1,7 +1,7 @@
 // Ten real velmoran nodes at once on one accounting file and one caller log, both
 // missing at the start: every report counted, no record twice, no quota passed.
 #include "tests/spine_board.h"
-#include "tests/support/run.h"
+#include "tests/support/process.h"
 
 #include <algorithm>
 
@@ -31,8 +31,8 @@ protected:
     write_all(shared.dir + "/src/Acme/Roadster/Base 2dr.txt",
               "1995 ACME ROADSTER BASE\nDEALER INVOICE REPORT\n");
     const auto r =
-        test_support::run(std::string(VELMORAN_BUILD_DIR) + "/tools/velmoran-mkdb -q -o '" +
-                          shared.dir + "/VELMORAN.DB' '" + shared.dir + "/src'");
+        test_support::run({.argv = {std::string(VELMORAN_BUILD_DIR) + "/tools/velmoran-mkdb", "-q",
+                                    "-o", shared.dir + "/VELMORAN.DB", shared.dir + "/src"}});
     ASSERT_EQ(r.status, 0) << r.output;
     for (auto &n : node)
       n = std::make_unique<Board>();

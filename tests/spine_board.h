@@ -1,6 +1,10 @@
-// A small fixture board for running the real velmoran: PCBOARD.DAT, USERS,
-// PCBOARD.SYS, VELMORAN.CNF and VELMORAN.DB in a temporary directory, and the runner.
+// The real velmoran run on the shared fixture board: the door's run with its local keys
+// (a file, or a FIFO fed as the screen shows texts), its screen dump and caller log.
 #pragma once
+
+#include "tests/support/board.h"
+#include "tests/support/process.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <poll.h>
 #include <string>
@@ -27,157 +28,19 @@
 
 namespace spine {
 
+using test_support::account_record;
+using test_support::Board;
+using test_support::Caller;
+using test_support::exists;
+using test_support::le16;
+using test_support::padded;
+using test_support::PcbUser;
 inline std::string read_all(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return test_support::read_file(path);
 }
 inline void write_all(const std::string &path, const std::string &bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  test_support::write_file(path, bytes);
 }
-inline bool exists(const std::string &path) {
-  return access(path.c_str(), F_OK) == 0;
-}
-
-inline std::string le16(int v) {
-  return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)};
-}
-inline std::string padded(std::string_view s, std::size_t n) {
-  std::string out(s.substr(0, n));
-  out.resize(n, ' ');
-  return out;
-}
-
-// The caller as PCBOARD.SYS gives it.
-struct Caller {
-  std::string connect = "Local"; // "Local": the caller sits at the keyboard
-  int record = 2;                // in USERS; -1 writes the text "-1" (nobody logged in)
-  std::string first = "JANE";
-  std::string full = "JANE DOE";
-  int time_allowed = 60;
-  int logon_minute = -1; // -1: now
-  char graphics = 'N';
-};
-
-// One USERS record.
-struct PcbUser {
-  std::string name;
-  int security = 10;
-};
-
-// One accounting record (41 bytes).
-inline std::string account_record(std::string_view name, int taken, int allowed) {
-  std::string r(41, '\0');
-  r[0] = char(name.size());
-  r.replace(1, name.size(), name);
-  r.replace(37, 2, le16(taken));
-  r.replace(39, 2, le16(allowed));
-  return r;
-}
-
-struct Board {
-  std::string dir;  // the door's current directory: VELMORAN.CNF, VELMORAN.DB
-  std::string pcb;  // the PCBoard system directory
-  std::string work; // the door's working directory
-
-  Board() {
-    char tmpl[] = "/tmp/velm-spine-XXXXXX";
-    dir = mkdtemp(tmpl);
-    pcb = dir + "/pcb";
-    work = dir + "/work";
-    mkdir(pcb.c_str(), 0777);
-    mkdir(work.c_str(), 0777);
-  }
-  ~Board() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  Board(const Board &) = delete;
-  Board &operator=(const Board &) = delete;
-
-  // PCBOARD.DAT: the version line, the USERS file and caller log in the board
-  // directory, no port; given lines (1-based) replace the defaults.
-  void write_dat(const std::map<int, std::string> &given = {}) const {
-    std::vector<std::string> l(120, "");
-    l[0] = "*** PCBoard Version 14.0 data file ***";
-    l[1] = "THE SYSOP";
-    l[28] = pcb + "/USERS";
-    l[29] = pcb + "/CALLER";
-    l[46] = pcb + "/LOGOFF";
-    l[51] = "NONE";
-    l[109] = "37";
-    l[110] = "0";
-    for (auto &[n, text] : given)
-      l[std::size_t(n - 1)] = text;
-    std::string out;
-    for (auto &s : l)
-      out += s + "\r\n";
-    write_all(pcb + "/PCBOARD.DAT", out);
-  }
-
-  std::string sys_bytes(const Caller &c) const {
-    std::string b(128, ' ');
-    b.replace(0, 2, "-1");
-    b[11] = c.graphics;
-    b.replace(13, 5, "19200");
-    b.replace(18, 5, padded(c.connect, 5));
-    b.replace(23, 2, c.record < 0 ? std::string("-1") : le16(c.record));
-    b.replace(25, 15, padded(c.first, 15));
-    int minute = c.logon_minute;
-    if (minute < 0) {
-      std::time_t t = std::time(nullptr);
-      std::tm tm = *std::localtime(&t);
-      minute = tm.tm_hour * 60 + tm.tm_min;
-    }
-    b.replace(52, 2, le16(minute));
-    b.replace(54, 2, le16(0));
-    char hhmm[8];
-    std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", minute / 60 % 24, minute % 60);
-    b.replace(56, 5, hhmm);
-    b.replace(61, 2, le16(c.time_allowed));
-    b.replace(76, 4, le16(0) + le16(0));
-    b.replace(84, 25, padded(c.full, 25));
-    return b;
-  }
-  void write_sys(const Caller &c) const { write_all(pcb + "/PCBOARD.SYS", sys_bytes(c)); }
-
-  void write_users(const std::vector<PcbUser> &users) const {
-    std::string out;
-    for (const PcbUser &u : users) {
-      std::string r(400, '\0');
-      r.replace(0, 25, padded(u.name, 25));
-      r[107] = char(u.security);
-      r[110] = 23; // page length
-      out += r;
-    }
-    write_all(pcb + "/USERS", out);
-  }
-
-  // VELMORAN.CNF: interface, WorkDir, UserFile, Security, MaxReport.
-  void write_config(int security, int max_report, std::string work_dir = "") const {
-    if (work_dir.empty())
-      work_dir = work;
-    write_all(dir + "/VELMORAN.CNF", "BIOS\r\n" + work_dir + "\r\nVELMORAN.USR\r\n" +
-                                         std::to_string(security) + "\r\n" +
-                                         std::to_string(max_report) + "\r\nVELMORAN.LOG\r\nN\r\n");
-  }
-
-  // VELMORAN.DB: a real archive holding the manufacturer list A.0.
-  void write_db() const {
-    write_all(work + "/A.0", "ACME MOTORS\r\n");
-    std::string cmd = "cd '" + work + "' && zip -q '" + dir + "/VELMORAN.DB' A.0 && rm A.0";
-    if (std::system(cmd.c_str()) != 0)
-      write_all(dir + "/VELMORAN.DB", "not an archive");
-  }
-
-  // A whole board for a caller.
-  void write_all_files(const Caller &c, int security = 0, int max_report = 0) const {
-    write_dat();
-    write_sys(c);
-    write_users({{"SYSOP", 100}, {c.full, 10}});
-    write_config(security, max_report);
-    write_db();
-  }
-};
 
 // The interpreter COMSPEC names: the built velmcmd when it is there.
 inline std::string interpreter() {
@@ -245,40 +108,27 @@ inline DoorRun run_door(const Board &b, const Options &o) {
   else
     write_all(keys, o.keys);
 
-  int done[2];
-  if (pipe(done) != 0)
-    return run;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(b.dir.c_str()) != 0)
-      _exit(120);
-    setenv("COMSPEC", interpreter().c_str(), 1);
-    setenv("VELMORAN_LOCAL_KEYS", keys.c_str(), 1);
-    setenv("VELMORAN_SCREEN_DUMP", dump.c_str(), 1);
-    unsetenv("ZELDEBUG");
-    for (auto &[k, v] : o.env) {
-      if (v == "\x01")
-        unsetenv(k.c_str());
-      else
-        setenv(k.c_str(), v.c_str(), 1);
+  test_support::Command c{.argv = {door_program()},
+                          .cwd = b.dir,
+                          .env = {{"COMSPEC", interpreter()},
+                                  {"VELMORAN_LOCAL_KEYS", keys},
+                                  {"VELMORAN_SCREEN_DUMP", dump}},
+                          .unset = {"ZELDEBUG"},
+                          .keep_stderr = false,
+                          .deadline = std::chrono::seconds(o.deadline_s)};
+  c.argv.insert(c.argv.end(), o.args.begin(), o.args.end());
+  for (auto &[k, v] : o.env) {
+    if (v == "\x01") {
+      c.env.erase(k);
+      c.unset.push_back(k);
+    } else {
+      c.env[k] = v;
     }
-    int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 0);
-    dup2(done[1], 1);
-    dup2(null_fd, 2);
-    close(done[0]);
-    std::vector<char *> argv;
-    std::string program = door_program();
-    argv.push_back(program.data());
-    std::vector<std::string> args = o.args;
-    for (std::string &a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(121);
   }
-  close(done[1]);
+  // The output pipe reads as ended once the door (and anything it started) has exited.
+  test_support::Process door = test_support::start(c);
+  if (door.pid < 0)
+    return run;
   if (fifo) {
     int fd = open_fifo_writer(keys, o.deadline_s);
     if (fd >= 0) {
@@ -290,38 +140,14 @@ inline DoorRun run_door(const Board &b, const Options &o) {
         EXPECT_EQ(ssize_t(typed.size()), write(fd, typed.data(), typed.size()));
       }
       if (o.during)
-        o.during(pid, fd);
+        o.during(door.pid, fd);
       close(fd);
     }
   }
-  // The pipe reads as ended once the door (and anything it started) has exited.
-  pollfd p{done[0], POLLIN, 0};
-  auto deadline = start + std::chrono::seconds(o.deadline_s);
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
-    if (left <= 0) {
-      run.timed_out = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    int n = poll(&p, 1, int(left));
-    if (n > 0) {
-      char buf[256];
-      ssize_t r = read(done[0], buf, sizeof buf);
-      if (r <= 0)
-        break;
-    } else if (n < 0 && errno != EINTR) {
-      break;
-    }
-  }
-  close(done[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (WIFEXITED(status))
-    run.exit_code = WEXITSTATUS(status);
+  const test_support::Outcome ended = test_support::finish(door);
+  run.exit_code = ended.status;
+  run.timed_out = ended.timed_out;
+  run.seconds = ended.seconds;
   run.screen = read_all(dump);
   return run;
 }

@@ -1,7 +1,7 @@
 // What the sysop's terminal shows, read from a real terminal (tmux): the screen during
 // the door's timed waits, the last screen after the door ends, outside jobs, resizes.
 #include "tests/spine_board.h"
-#include "tests/support/run.h"
+#include "tests/support/terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 namespace {
 
 using namespace spine;
-using test_support::run;
 
 std::string shq(const std::string &s) {
   return "'" + s + "'";
@@ -27,20 +26,14 @@ std::size_t count_of(const std::string &text, const std::string &what) {
   return n;
 }
 
-// One tmux server of the test's own with one pane, "door". The pane runs the command
-// once the test has started recording what the pane's programs write to it.
+// One terminal of the test's own with one pane. The pane runs the command once the test
+// has started recording what the pane's programs write to it.
 class TerminalView : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (run("command -v tmux").status != 0)
+    if (!test_support::tmux_available())
       GTEST_SKIP() << "tmux is missing";
     ASSERT_TRUE(exists(door_program())) << door_program() << " is not built";
-    tmux_ =
-        "tmux -L " + shq("vview-" + board.dir.substr(board.dir.rfind('/') + 1)) + " -f /dev/null";
-  }
-  void TearDown() override {
-    if (started_)
-      run(tmux_ + " kill-server");
   }
 
   // Starts the door in the board's folder with the arguments; the pane's shell stays after
@@ -50,36 +43,23 @@ protected:
         "read go; cd " + shq(board.dir) + " && env -u VELMORAN_LOCAL_KEYS" +
         " -u VELMORAN_SCREEN_DUMP -u ZELDEBUG LC_ALL=C.UTF-8 COMSPEC=" + shq(interpreter()) + " " +
         env + " " + door_program() + " " + args + "; echo door-ended-$?; read stay";
-    ASSERT_EQ(run(tmux_ + " new-session -d -x 80 -y 25 -s door " + shq(command)).status, 0);
-    started_ = true;
-    ASSERT_EQ(run(tmux_ + " pipe-pane -t door -o " + shq("cat >> " + shq(record()))).status, 0);
+    ASSERT_TRUE(terminal.start({.command = command}));
+    ASSERT_TRUE(terminal.record_to(record()));
     keys("Enter");
   }
   std::string record() const { return board.dir + "/terminal.out"; }
   std::string written() const { return read_all(record()); }
 
-  std::string screen() { return run(tmux_ + " capture-pane -p -t door").output; }
+  std::string screen() { return terminal.screen(); }
   // Waits (with a deadline) until the screen shows the text; gives the last capture.
   std::string wait_for(const std::string &text, int seconds = 20) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    std::string s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      s = screen();
-      if (has(s, text))
-        break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20)); // poll interval only
-    }
-    return s;
+    return terminal.wait_for(text, std::chrono::seconds(seconds));
   }
-  void keys(const std::string &k) { run(tmux_ + " send-keys -t door " + k); }
-  void resize(int columns, int rows) {
-    run(tmux_ + " resize-window -t door -x " + std::to_string(columns) + " -y " +
-        std::to_string(rows));
-  }
+  void keys(const std::string &k) { terminal.keys(k); }
+  void resize(int columns, int rows) { terminal.resize(columns, rows); }
 
   Board board;
-  std::string tmux_;
-  bool started_ = false;
+  test_support::Terminal terminal;
 };
 
 TEST_F(TerminalView, NobodyLoggedInIsDrawnDuringTheWaitAndStaysAfterTheEnd) {

@@ -26,6 +26,6 @@ Converted to_dos_text(std::string_view source);
 std::vector<std::string> split_lines(std::string_view text);
 
 // Code page 437 bytes as UTF-8, for messages to the sysop.
-std::string to_utf8(std::string_view cp437);
+std::string to_utf8(std::string_view text);
 
 } // namespace cp437_text

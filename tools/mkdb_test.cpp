@@ -1,6 +1,7 @@
 // Tests of velmoran-mkdb: the program is run on small trees and its archives are
 // read back with Info-ZIP's unzip, an independent reader.
-#include "tests/support/run.h"
+#include "tests/support/process.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,43 +20,40 @@ namespace fs = std::filesystem;
 namespace {
 
 using test_support::Outcome;
-using test_support::run;
 
-std::string quoted(const fs::path &p) {
-  return "'" + p.string() + "'";
+Outcome run(std::vector<std::string> argv, const std::string &cwd = "") {
+  return test_support::run({.argv = std::move(argv), .cwd = cwd});
 }
 
 class MkdbTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/velmoran-mkdb-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(scratch.root.empty());
+    dir = scratch.root;
     src = dir / "src";
     db = dir / "VELMORAN.DB";
   }
-  void TearDown() override { fs::remove_all(dir); }
-
   void write(const fs::path &relative, const std::string &content) {
     const fs::path p = dir / relative;
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << content;
   }
-  Outcome mkdb(const std::string &args) {
-    return run(std::string(VELMORAN_BUILD_DIR) + "/tools/velmoran-mkdb " + args);
+  Outcome mkdb(std::vector<std::string> args) {
+    args.insert(args.begin(), std::string(VELMORAN_BUILD_DIR) + "/tools/velmoran-mkdb");
+    return run(args);
   }
-  Outcome build() { return mkdb("-o " + quoted(db) + " " + quoted(src)); }
+  Outcome build() { return mkdb({"-o", db, src}); }
 
   // The member names of an archive, in archive order.
   std::vector<std::string> members(const fs::path &archive) {
-    std::istringstream lines(run("unzip -Z1 " + quoted(archive)).output);
+    std::istringstream lines(run({"unzip", "-Z1", archive}).output);
     std::vector<std::string> names;
     for (std::string line; std::getline(lines, line);)
       names.push_back(line);
     return names;
   }
   std::string member(const fs::path &archive, const std::string &name) {
-    return run("unzip -p " + quoted(archive) + " '" + name + "'").output;
+    return run({"unzip", "-p", archive, name}).output;
   }
   // Takes a model archive out of the database so that unzip can read into it.
   fs::path inner(const std::string &name) {
@@ -64,6 +62,7 @@ protected:
     return p;
   }
 
+  test_support::ScratchDir scratch{"velmoran-mkdb"};
   fs::path dir, src, db;
 };
 
@@ -77,12 +76,12 @@ TEST_F(MkdbTest, TreeBecomesNestedArchivesInCodePage437) {
   const Outcome r = build();
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("2 manufacturers, 3 models, 4 styles"), std::string::npos) << r.output;
-  EXPECT_EQ(run("unzip -tq " + quoted(db)).status, 0);
+  EXPECT_EQ(run({"unzip", "-tq", db}).status, 0);
   EXPECT_EQ(members(db), (std::vector<std::string>{"A.0", "V.1", "V.2"}));
   EXPECT_EQ(member(db, "A.0"), "Alfa Romeo\r\nChevrolet\r\n");
 
   const fs::path v2 = inner("V.2");
-  EXPECT_EQ(run("unzip -tq " + quoted(v2)).status, 0);
+  EXPECT_EQ(run({"unzip", "-tq", v2}).status, 0);
   EXPECT_EQ(members(v2),
             (std::vector<std::string>{"B.2", "C1.2", "M1S1.2", "C2.2", "M2S1.2", "M2S2.2"}));
   EXPECT_EQ(member(v2, "B.2"), "Blazer\r\nCamaro\r\n");
@@ -143,7 +142,7 @@ TEST_F(MkdbTest, ErrorsLeaveAnEarlierDatabaseAlone) {
   std::ifstream in(db, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
 
-  const Outcome missing = mkdb(quoted(dir / "nowhere"));
+  const Outcome missing = mkdb({dir / "nowhere"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.output.find("not a folder"), std::string::npos) << missing.output;
 }
@@ -154,11 +153,13 @@ TEST_F(MkdbTest, AFifoOutputIsWrittenAndALinkIsKept) {
   write("src/Ford/Escort/LX.txt", "****\n");
   const fs::path fifo = dir / "out" / "fifo";
   fs::create_directories(fifo.parent_path());
-  ASSERT_EQ(run("mkfifo " + quoted(fifo)).status, 0);
-  const Outcome r = run("cat " + quoted(fifo) + " >" + quoted(dir / "copy.db") + " & " +
-                        std::string(VELMORAN_BUILD_DIR) + "/tools/velmoran-mkdb -q -o " +
-                        quoted(fifo) + " " + quoted(src) + "; s=$?; wait; exit $s");
+  ASSERT_EQ(run({"mkfifo", fifo}).status, 0);
+  test_support::Process reader = test_support::start({.argv = {"cat", fifo}});
+  const Outcome r = mkdb({"-q", "-o", fifo, src});
   EXPECT_EQ(r.status, 0) << r.output;
+  const Outcome copied = test_support::finish(reader);
+  EXPECT_EQ(copied.status, 0);
+  test_support::write_file(dir / "copy.db", copied.output);
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
   EXPECT_EQ(std::distance(fs::directory_iterator(fifo.parent_path()), {}), 1);
   EXPECT_EQ(members(dir / "copy.db"), (std::vector<std::string>{"A.0", "V.1"}));
@@ -172,29 +173,29 @@ TEST_F(MkdbTest, AFifoOutputIsWrittenAndALinkIsKept) {
 
 TEST_F(MkdbTest, CommandLine) {
   struct Case {
-    std::string args;
+    std::vector<std::string> args;
     int status;
     std::string shows;
   } cases[] = {
-      {"", 2, "no folder given"},
-      {"--bogus x", 2, "unknown option \"--bogus\""},
-      {"a b", 2, "one folder only"},
-      {"-o", 2, "-o needs a value"},
-      {"--help", 0, "Usage: velmoran-mkdb"},
+      {{}, 2, "no folder given"},
+      {{"--bogus", "x"}, 2, "unknown option \"--bogus\""},
+      {{"a", "b"}, 2, "one folder only"},
+      {{"-o"}, 2, "-o needs a value"},
+      {{"--help"}, 0, "Usage: velmoran-mkdb"},
   };
   for (const Case &c : cases) {
     const Outcome r = mkdb(c.args);
-    EXPECT_EQ(r.status, c.status) << c.args;
-    EXPECT_NE(r.output.find(c.shows), std::string::npos) << c.args << "\n" << r.output;
+    EXPECT_EQ(r.status, c.status) << c.shows;
+    EXPECT_NE(r.output.find(c.shows), std::string::npos) << c.shows << "\n" << r.output;
   }
 }
 
 TEST_F(MkdbTest, ProgressAndQuiet) {
   for (int s = 1; s <= 4; ++s)
     write("src/Ford/Escort/S" + std::to_string(s) + ".txt", "****\n");
-  const Outcome shown = mkdb("--progress -o " + quoted(db) + " " + quoted(src));
+  const Outcome shown = mkdb({"--progress", "-o", db, src});
   EXPECT_NE(shown.output.find("100% (4 of 4 styles, Ford)"), std::string::npos) << shown.output;
-  const Outcome quiet = mkdb("-q -o " + quoted(db) + " " + quoted(src));
+  const Outcome quiet = mkdb({"-q", "-o", db, src});
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.output, "");
 }
@@ -209,10 +210,10 @@ TEST_F(MkdbTest, RepackStoresListFilesAndReadyArchivesUnchanged) {
   write("v2/B.2", "Camaro\r\n");
   write("v2/C1.2", "Z28\r\n");
   write("v2/M1S1.2", "Z28\r\n****\r\n");
-  ASSERT_EQ(run("cd " + quoted(dir / "v2") + " && zip -q ../lists/V.2 B.2 C1.2 M1S1.2").status, 0);
+  ASSERT_EQ(run({"zip", "-q", "../lists/V.2", "B.2", "C1.2", "M1S1.2"}, dir / "v2").status, 0);
   write("lists/README", "notes");
 
-  const Outcome r = mkdb("--repack -o " + quoted(db) + " " + quoted(dir / "lists"));
+  const Outcome r = mkdb({"--repack", "-o", db, dir / "lists"});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("2 manufacturers, 2 models, 2 styles"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("README: ignored"), std::string::npos) << r.output;
@@ -230,7 +231,7 @@ TEST_F(MkdbTest, RepackRefusesAListWhoseFilesAreMissing) {
   write("lists/B.1", "Escort\r\nProbe\r\n");
   write("lists/C1.1", "LX\r\nGT\r\n");
   write("lists/M1S1.1", "****\r\n");
-  const Outcome r = mkdb("--repack -o " + quoted(db) + " " + quoted(dir / "lists"));
+  const Outcome r = mkdb({"--repack", "-o", db, dir / "lists"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("M1S2.1 (the style GT) is missing"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("C2.1 (the style list of Ford Probe) is missing"), std::string::npos)

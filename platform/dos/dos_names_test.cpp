@@ -1,6 +1,7 @@
 // Tests of DOS names to host paths: separators, letter case, drives, devices and
 // native paths.
 #include "platform/dos/dos_names.h"
+#include "tests/support/scratch_dir.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -14,9 +15,8 @@ namespace {
 class DosNames : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/dos_names_XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    root = tmpl;
+    ASSERT_FALSE(scratch.root.empty());
+    root = scratch.root;
     mkdir((root + "/Pcb").c_str(), 0755);
     mkdir((root + "/Pcb/Work").c_str(), 0755);
     std::ofstream(root + "/Pcb/users");
@@ -24,7 +24,7 @@ protected:
     setenv("VELMORAN_DRIVE_C", root.c_str(), 1);
     unsetenv("VELMORAN_DRIVE_Q");
   }
-  void TearDown() override { std::system(("rm -rf " + root).c_str()); }
+  test_support::ScratchDir scratch{"dos_names"};
   std::string root;
 };
 

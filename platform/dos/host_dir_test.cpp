@@ -1,6 +1,7 @@
 // Tests of the host directory services: listing, the same-file test, changing
 // directory and the read-only test, on a small tree in a temporary directory.
 #include "platform/dos/host_dir.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@ namespace {
 class HostDir : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/velm-hostdir-XXXXXX";
-    dir = mkdtemp(tmpl);
+    ASSERT_FALSE(scratch.root.empty());
+    dir = scratch.root;
     std::filesystem::create_directory(dir + "/SUB");
     std::ofstream(dir + "/a.txt") << "a";
     std::ofstream(dir + "/RO.TXT") << "r";
@@ -27,10 +28,7 @@ protected:
     symlink("RO.TXT", (dir + "/link").c_str());
     symlink("SUB", (dir + "/sublink").c_str());
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  test_support::ScratchDir scratch{"velm-hostdir"};
   std::string dir;
 };
 

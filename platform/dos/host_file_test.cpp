@@ -2,6 +2,7 @@
 // directories and directories opened as files, output files, temporaries, kinds, times.
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/host_file.h"
+#include "tests/support/scratch_dir.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -26,11 +27,10 @@ TEST(DosErrors, MapsErrnoToDosCodes) {
 class HostFile : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/host_file_XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    root = tmpl;
+    ASSERT_FALSE(scratch.root.empty());
+    root = scratch.root;
   }
-  void TearDown() override { std::system(("rm -rf " + root).c_str()); }
+  test_support::ScratchDir scratch{"host_file"};
   std::string root;
 };
 

@@ -1,6 +1,7 @@
 // Tests of the key sources: scripted keys, and a FIFO or plain file of PC keys as the
 // end-to-end tests feed the door's local keyboard.
 #include "platform/screen/key_source.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string temp_dir() {
-  char tmpl[] = "/tmp/velm_keys_XXXXXX";
-  const char *d = mkdtemp(tmpl);
-  EXPECT_NE(d, nullptr);
-  return d ? d : "/tmp";
-}
 
 TEST(KeySource, ScriptedKeysSplitExtendedKeysEvenWhenTheScanCodeComesLater) {
   key_source::ScriptedKeys s;
@@ -33,7 +27,9 @@ TEST(KeySource, ScriptedKeysSplitExtendedKeysEvenWhenTheScanCodeComesLater) {
 }
 
 TEST(KeySource, FifoKeysArriveWithoutBlockingAndSurviveWritersComingAndGoing) {
-  const std::string dir = temp_dir();
+  const test_support::ScratchDir scratch("velm_keys");
+  ASSERT_FALSE(scratch.root.empty());
+  const std::string dir = scratch.root;
   const std::string fifo = dir + "/keys";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   auto src = key_source::open_pc_key_file(fifo);
@@ -55,12 +51,12 @@ TEST(KeySource, FifoKeysArriveWithoutBlockingAndSurviveWritersComingAndGoing) {
   EXPECT_EQ(k.scan, 63);
   EXPECT_FALSE(src->next(k, 0));
   EXPECT_GE(src->fd(), 0); // still worth waiting on
-  unlink(fifo.c_str());
-  rmdir(dir.c_str());
 }
 
 TEST(KeySource, PlainFileStopsWakingWaitsAtItsEnd) {
-  const std::string dir = temp_dir();
+  const test_support::ScratchDir scratch("velm_keys");
+  ASSERT_FALSE(scratch.root.empty());
+  const std::string dir = scratch.root;
   const std::string path = dir + "/keys";
   {
     const int w = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
@@ -77,8 +73,6 @@ TEST(KeySource, PlainFileStopsWakingWaitsAtItsEnd) {
   EXPECT_FALSE(src->next(k, 0));
   EXPECT_EQ(src->fd(), -1);
   EXPECT_EQ(key_source::open_pc_key_file(dir + "/missing"), nullptr);
-  unlink(path.c_str());
-  rmdir(dir.c_str());
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // Linux console, screen and tmux send (plus terminfo's), and the matching rules.
 #include "platform/screen/keys.h"
 
-#include "platform/screen/cp437.h"
+#include "platform/charset/cp437.h"
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 // Tests of writing the screen dump: a regular file is replaced whole, a link is followed
 // and kept, and a FIFO standing in for a device is written where it is, never replaced.
 #include "platform/screen/screen_dump.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct ScreenDump : ::testing::Test {
-  std::string root;
-  void SetUp() override {
-    char tmpl[] = "/tmp/screen_dump_XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    root = tmpl;
-  }
-  void TearDown() override { fs::remove_all(root); }
+  test_support::ScratchDir scratch{"screen_dump"};
+  std::string root = scratch.root;
+  void SetUp() override { ASSERT_FALSE(root.empty()); }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
     for (const auto &e : fs::directory_iterator(root))

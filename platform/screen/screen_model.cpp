@@ -2,7 +2,7 @@
 // with a change counter for the renderer and the text forms for tests and dumps.
 #include "platform/screen/screen_model.h"
 
-#include "platform/screen/cp437.h"
+#include "platform/charset/cp437.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -105,7 +105,7 @@ std::uint64_t generation() {
 std::string row_text(int row) {
   std::string s;
   for (int c = 0; c < columns; ++c)
-    cp437::append_utf8(s, cp437::to_unicode(cell(c, row).ch));
+    s += cp437::to_utf8(cell(c, row).ch);
   return s;
 }
 

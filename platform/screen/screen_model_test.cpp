@@ -1,8 +1,9 @@
 // Tests of the screen model and code page 437: the glyph table, the BIOS scroll and
 // blank on rectangles, and the text dump that end-to-end tests read.
-#include "platform/screen/cp437.h"
+#include "platform/charset/cp437.h"
 #include "platform/screen/screen_dump.h"
 #include "platform/screen/screen_model.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -65,17 +66,15 @@ TEST(ScreenModel, DumpHasTheTextTheCursorAndAttributeRuns) {
   EXPECT_EQ(std::count(d.begin(), d.end(), '\n'), 25 + 1 + 25);
 
   // What an end-to-end test does with it.
-  char tmpl[] = "/tmp/velm_dump_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string path = std::string(tmpl) + "/screen.txt";
+  const test_support::ScratchDir scratch("velm_dump");
+  ASSERT_FALSE(scratch.root.empty());
+  const std::string path = scratch.path("screen.txt");
   EXPECT_FALSE(screen_dump::wait_for_text(path, "x", 0)); // no dump yet
   ASSERT_TRUE(screen_dump::write_atomically(path, d));
   std::string last;
   EXPECT_TRUE(screen_dump::wait_for_text(path, "╔", 1000, &last));
   EXPECT_EQ(screen_dump::row(last, 25), std::string(10, ' ') + "╔" + std::string(69, ' '));
   EXPECT_EQ(screen_dump::row(last, 1), std::string(80, ' '));
-  unlink(path.c_str());
-  rmdir(tmpl);
 }
 
 } // namespace

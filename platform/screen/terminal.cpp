@@ -2,7 +2,7 @@
 // paint of the model, resizes, terminfo's key strings, suspend, resume and the last screen.
 #include "platform/screen/terminal.h"
 
-#include "platform/screen/cp437.h"
+#include "platform/charset/cp437.h"
 #include "platform/screen/keys.h"
 #include "platform/screen/screen_model.h"
 

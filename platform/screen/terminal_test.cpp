@@ -1,62 +1,30 @@
 // The renderer and key decoder inside a real terminal: a small program runs in tmux, and
 // the pane must show the code page 437 box in colour and each decoded key.
+#include "tests/support/terminal.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
-#include <unistd.h>
 
 namespace {
-
-std::string run(const std::string &cmd) {
-  std::string out;
-  if (FILE *p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-      out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 
 class Tmux : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+    if (!test_support::tmux_available())
       GTEST_SKIP() << "tmux is missing";
     setenv("LC_ALL", "C.UTF-8", 1);
-    tmux_ = "tmux -L velm_screen_" + std::to_string(getpid()) + " -f /dev/null ";
-    ASSERT_EQ(std::system((tmux_ + "new-session -d -x 80 -y 25 " TERMINAL_CHECK_PROGRAM).c_str()),
-              0);
-    started_ = true;
+    ASSERT_TRUE(terminal.start({.command = TERMINAL_CHECK_PROGRAM}));
   }
-  void TearDown() override {
-    if (started_)
-      std::system((tmux_ + "kill-server 2>/dev/null").c_str());
-  }
-  std::string capture(const char *flags = "") {
-    return run(tmux_ + "capture-pane -p " + flags + " 2>/dev/null");
-  }
+  std::string capture(bool colours = false) { return terminal.screen(colours); }
   // Waits (up to 10 s) until the pane shows the text; gives the last capture.
   std::string wait_for(const std::string &text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::string screen;
-    while (std::chrono::steady_clock::now() < deadline) {
-      screen = capture();
-      if (screen.find(text) != std::string::npos)
-        break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20)); // poll interval only
-    }
-    return screen;
+    return terminal.wait_for(text, std::chrono::seconds(10));
   }
-  void send(const std::string &keys) { std::system((tmux_ + "send-keys " + keys).c_str()); }
+  void send(const std::string &keys) { terminal.keys(keys); }
 
-  std::string tmux_;
-  bool started_ = false;
+  test_support::Terminal terminal;
 };
 
 TEST_F(Tmux, BoxColoursAndDecodedKeysComeThrough) {
@@ -65,7 +33,7 @@ TEST_F(Tmux, BoxColoursAndDecodedKeysComeThrough) {
   EXPECT_NE(screen.find("╔═════╗\n║↑↓░♥ ║\n╚═════╝\n"), std::string::npos) << screen;
 
   // Bright yellow on blue: tmux reports it as 93 (or bold 33) with background 44.
-  const std::string coloured = capture("-e");
+  const std::string coloured = capture(true);
   const auto box = coloured.find("╔");
   ASSERT_NE(box, std::string::npos);
   const std::string before = coloured.substr(0, box);

@@ -1,5 +1,5 @@
-// Test fixture for the file layer's users: a scratch directory of the test's own and
-// the layer's message lines captured instead of printed.
+// Test support for the file layer's users (header only, for tests that link common): a
+// scratch folder of the test's own and the layer's message lines captured, not printed.
 #pragma once
 
 #include "common/dos_file.h"

@@ -1,0 +1,182 @@
+// Test support: starts a program from an argument vector (never through a shell) with
+// its own environment, folder and standard input, and collects its output and exit.
+#include "tests/support/process.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace test_support {
+
+namespace {
+
+std::vector<std::string> environment_of(const Command &c) {
+  std::vector<std::string> env;
+  for (char **e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    const bool replaced =
+        c.env.count(name) > 0 || std::find(c.unset.begin(), c.unset.end(), name) != c.unset.end();
+    if (!replaced)
+      env.push_back(entry);
+  }
+  for (const auto &[name, value] : c.env)
+    env.push_back(name + "=" + value);
+  return env;
+}
+
+std::vector<char *> pointers(std::vector<std::string> &texts) {
+  std::vector<char *> p;
+  for (std::string &t : texts)
+    p.push_back(t.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+void close_fd(int &fd) {
+  if (fd >= 0)
+    ::close(fd);
+  fd = -1;
+}
+
+// Writes what it can of the input. A program that stops reading must not end the test
+// by SIGPIPE: the signal is held back around the write and taken if it came.
+ssize_t write_input(Process &p) {
+  sigset_t pipe_signal, before;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+  const ssize_t w = write(p.in, p.input.data(), p.input.size());
+  if (w < 0 && errno == EPIPE) {
+    const timespec now{};
+    sigtimedwait(&pipe_signal, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return w;
+}
+
+} // namespace
+
+Process start(const Command &c) {
+  Process p;
+  if (c.argv.empty())
+    return p;
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+  if ((c.input && pipe2(in, O_CLOEXEC) != 0) || (c.keep_stdout && pipe2(out, O_CLOEXEC) != 0) ||
+      (c.keep_stderr && !c.join_stderr && pipe2(err, O_CLOEXEC) != 0))
+    return p;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (c.input)
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  else
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (c.keep_stdout)
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  if (!c.keep_stderr)
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  else if (!c.join_stderr)
+    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  else if (c.keep_stdout)
+    posix_spawn_file_actions_adddup2(&fa, out[1], 2);
+  else
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  if (!c.cwd.empty())
+    posix_spawn_file_actions_addchdir_np(&fa, c.cwd.c_str());
+  std::vector<std::string> args = c.argv, env = environment_of(c);
+  std::vector<char *> argv = pointers(args), envp = pointers(env);
+  p.started = std::chrono::steady_clock::now();
+  p.deadline = p.started + c.deadline;
+  const int rc = posix_spawnp(&p.pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  close_fd(in[0]);
+  close_fd(out[1]);
+  close_fd(err[1]);
+  p.in = in[1];
+  p.out = out[0];
+  p.err = err[0];
+  if (rc != 0) {
+    p.pid = -1;
+    close_fd(p.in);
+    close_fd(p.out);
+    close_fd(p.err);
+    return p;
+  }
+  p.input = c.input.value_or("");
+  if (p.in >= 0)
+    fcntl(p.in, F_SETFL, O_NONBLOCK);
+  if (p.in >= 0 && p.input.empty())
+    close_fd(p.in);
+  return p;
+}
+
+Outcome finish(Process &p) {
+  Outcome r;
+  if (p.pid < 0)
+    return r;
+  while (p.in >= 0 || p.out >= 0 || p.err >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          p.deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) {
+      r.timed_out = true;
+      kill(p.pid, SIGKILL);
+      break;
+    }
+    pollfd fds[3] = {{p.in, POLLOUT, 0}, {p.out, POLLIN, 0}, {p.err, POLLIN, 0}};
+    const int n = poll(fds, 3, static_cast<int>(left));
+    if (n < 0 && errno != EINTR)
+      break;
+    if (n <= 0)
+      continue;
+    if (fds[0].revents) {
+      const ssize_t w = write_input(p);
+      if (w > 0)
+        p.input.erase(0, static_cast<std::size_t>(w));
+      if (w < 0 && errno != EAGAIN)
+        p.input.clear();
+      if (p.input.empty())
+        close_fd(p.in);
+    }
+    for (int k : {1, 2}) {
+      if (!fds[k].revents)
+        continue;
+      char buffer[4096];
+      const ssize_t got = read(fds[k].fd, buffer, sizeof buffer);
+      if (got > 0)
+        (k == 1 ? r.output : r.error).append(buffer, static_cast<std::size_t>(got));
+      else if (got == 0 || errno != EINTR)
+        close_fd(k == 1 ? p.out : p.err);
+    }
+  }
+  close_fd(p.in);
+  close_fd(p.out);
+  close_fd(p.err);
+  int status = 0;
+  while (waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  p.pid = -1;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - p.started).count();
+  if (WIFEXITED(status))
+    r.status = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    r.signal = WTERMSIG(status);
+  return r;
+}
+
+Outcome run(const Command &c) {
+  Process p = start(c);
+  return finish(p);
+}
+
+} // namespace test_support

@@ -1,0 +1,51 @@
+// Test support: starts a program from an argument vector (never through a shell) with
+// its own environment, folder and standard input, and collects its output and exit.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace test_support {
+
+struct Command {
+  std::vector<std::string> argv;             // argv[0]: a path, or a name looked up in PATH
+  std::string cwd = {};                      // empty: the test's own folder
+  std::map<std::string, std::string> env{};  // set in the child's environment
+  std::vector<std::string> unset{};          // removed from the child's environment
+  std::optional<std::string> input{};        // standard input's bytes; none: /dev/null
+  bool join_stderr = true;                   // false: standard error goes to Outcome::error
+  bool keep_stdout = true;                   // false: standard output goes to /dev/null
+  bool keep_stderr = true;                   // false: standard error goes to /dev/null
+  std::chrono::milliseconds deadline{60000}; // killed (SIGKILL) when it runs longer
+};
+
+struct Outcome {
+  int status = -1; // the exit code; -1 when it did not start or did not end normally
+  int signal = 0;  // the signal that ended it, or 0
+  bool timed_out = false;
+  std::string output; // standard output (with standard error when joined)
+  std::string error;  // standard error, when kept apart
+  double seconds = 0;
+};
+
+// A started program whose output is still to be collected.
+struct Process {
+  pid_t pid = -1;
+  int in = -1, out = -1, err = -1; // our ends of its pipes, or -1
+  std::string input;               // bytes still to feed its standard input
+  std::chrono::steady_clock::time_point started{}, deadline{};
+};
+
+// Starts the program; pid stays -1 when it could not be started.
+Process start(const Command &c);
+// Feeds the input, collects the output until every writer of it has gone (the program
+// and whatever it started), then waits for the program; kills it at the deadline.
+Outcome finish(Process &p);
+// start and finish.
+Outcome run(const Command &c);
+
+} // namespace test_support

@@ -1,0 +1,89 @@
+// Test support: a real terminal for a test: a tmux server of the test's own with one
+// pane running a command, keys sent to it, the pane read back, waits with a deadline.
+#include "tests/support/terminal.h"
+
+#include "tests/support/process.h"
+
+#include <atomic>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace test_support {
+
+namespace {
+
+Outcome tmux(const std::string &socket, std::vector<std::string> args) {
+  std::vector<std::string> argv = {"tmux", "-L", socket, "-f", "/dev/null"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run({.argv = argv, .join_stderr = false, .deadline = std::chrono::seconds(20)});
+}
+
+} // namespace
+
+bool tmux_available() {
+  return run({.argv = {"tmux", "-V"}}).status == 0;
+}
+
+Terminal::Terminal() {
+  static std::atomic<int> made{0};
+  socket_ = "velm-" + std::to_string(getpid()) + "-" + std::to_string(made++);
+}
+
+Terminal::~Terminal() {
+  kill();
+}
+
+bool Terminal::start(const TerminalSpec &spec) {
+  std::vector<std::string> args = {"start-server", ";"};
+  if (!spec.term.empty())
+    args.insert(args.end(), {"set-option", "-g", "default-terminal", spec.term, ";"});
+  args.insert(args.end(), {"new-session", "-d", "-x", std::to_string(spec.columns), "-y",
+                           std::to_string(spec.rows), "-s", "door", spec.command});
+  started_ = true; // whatever came of it, the server is ours to kill
+  return tmux(socket_, args).status == 0;
+}
+
+bool Terminal::record_to(const std::string &path) {
+  return tmux(socket_, {"pipe-pane", "-t", "door", "-o", "cat >> '" + path + "'"}).status == 0;
+}
+
+void Terminal::keys(const std::string &names) {
+  std::vector<std::string> args = {"send-keys", "-t", "door"};
+  std::istringstream words(names);
+  for (std::string w; words >> w;)
+    args.push_back(w);
+  tmux(socket_, args);
+}
+
+void Terminal::resize(int columns, int rows) {
+  tmux(socket_,
+       {"resize-window", "-t", "door", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+std::string Terminal::screen(bool colours) {
+  std::vector<std::string> args = {"capture-pane", "-p", "-t", "door"};
+  if (colours)
+    args.push_back("-e");
+  return tmux(socket_, args).output;
+}
+
+std::string Terminal::wait_for(const std::string &text, std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  std::string s;
+  for (;;) {
+    s = screen();
+    if (s.find(text) != std::string::npos || std::chrono::steady_clock::now() >= end)
+      return s;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the poll interval only
+  }
+}
+
+void Terminal::kill() {
+  if (started_)
+    tmux(socket_, {"kill-server"});
+  started_ = false;
+}
+
+} // namespace test_support
