@@ -2,8 +2,8 @@
 // caller on a fake line in either mode, macros expanded, with or without "More:" pauses.
 #include "fuzz/fuzz_support.h"
 #include "platform/clock/clock.h"
+#include "platform/screen/local_screen.h"
 #include "runtime/display.h"
-#include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/port.h"
 #include "runtime/startup.h"

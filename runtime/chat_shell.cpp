@@ -4,9 +4,9 @@
 
 #include "common/text_file.h"
 #include "common/util.h"
+#include "platform/screen/local_screen.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
-#include "runtime/local_screen.h"
 #include "runtime/outside.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/port.h"

@@ -3,9 +3,9 @@
 #include "runtime/display.h"
 
 #include "common/dos_file.h"
+#include "platform/screen/local_screen.h"
 #include "runtime/chat_shell.h"
 #include "runtime/input.h"
-#include "runtime/local_screen.h"
 #include "runtime/macros.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/port.h"

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "platform/clock/clock.h"
+#include "platform/screen/local_screen.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
-#include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/port.h"
 #include "runtime/startup.h"

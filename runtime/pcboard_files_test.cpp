@@ -3,8 +3,8 @@
 #include "runtime/pcboard_files.h"
 
 #include "platform/clock/clock.h"
+#include "platform/screen/local_screen.h"
 #include "runtime/display.h"
-#include "runtime/local_screen.h"
 #include "runtime/startup.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "runtime/port.h"
 
 #include "common/util.h"
+#include "platform/screen/local_screen.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
-#include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/startup.h"
 

@@ -4,7 +4,7 @@
 
 #include "common/util.h"
 #include "platform/clock/clock.h"
-#include "runtime/local_screen.h"
+#include "platform/screen/local_screen.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/port.h"
 #include "runtime/startup.h"

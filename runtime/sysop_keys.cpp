@@ -1,10 +1,10 @@
 // The sysop's function and Alt keys at the local keyboard, and the printer copy flag.
 #include "runtime/sysop_keys.h"
 
+#include "platform/screen/local_screen.h"
 #include "runtime/chat_shell.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
-#include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/startup.h"
 #include "runtime/status_line.h"

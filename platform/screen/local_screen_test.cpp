@@ -1,8 +1,7 @@
 // Tests of the local screen: the BIOS writer and its scroll region, the two channels,
-// the 0-then-scan-code key rule, and the screen dump and local key file of a real start.
-#include "runtime/local_screen.h"
+// the 0-then-scan-code key rule, and the screen dump, local key file and binding of a real start.
+#include "platform/screen/local_screen.h"
 
-#include "common/dos_file.h"
 #include "platform/clock/clock.h"
 
 #include <gtest/gtest.h>
@@ -195,7 +194,25 @@ std::string read_file(const std::string &path) {
   return s.str();
 }
 
+int binds = 0, unbinds = 0;
+void bind_counted() {
+  ++binds;
+}
+void unbind_counted() {
+  ++unbinds;
+}
+
+TEST(LocalScreen, BindingWaitsForARealStart) {
+  binds = unbinds = 0;
+  ls::init_model_only();
+  ls::set_binding({bind_counted, unbind_counted});
+  EXPECT_EQ(binds, 0); // tests and tools keep the layers above as they are
+  ls::set_binding({});
+  EXPECT_EQ(unbinds, 0);
+}
+
 TEST(LocalScreen, RealStartDumpsTheScreenReadsTheKeyFileAndTakesStdout) {
+  binds = unbinds = 0;
   char tmpl[] = "/tmp/velm_screen_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl, dump = dir + "/screen.txt", keys = dir + "/keys";
@@ -226,13 +243,10 @@ TEST(LocalScreen, RealStartDumpsTheScreenReadsTheKeyFileAndTakesStdout) {
   EXPECT_NE(read_file(dump).find("\nrow 25"), std::string::npos); // interval passed: drawn
   EXPECT_NE(read_file(dump).find("cursor 7,25\n"), std::string::npos);
 
-  // The file layer's failure line is a local notice on the BIOS writer, CR LF ended.
-  ls::set_cursor(1, 10);
-  EXPECT_EQ(dos_file::dos_create(dir + "/nodir/x.txt"), -1);
-  EXPECT_EQ(ls::row_text(10).substr(0, 29 + dir.size() + 12),
-            "DOS error [dir not found] on " + dir + "/nodir/x.txt");
-  EXPECT_EQ(cursor().col, 1);
-  EXPECT_EQ(cursor().row, 11);
+  // A binding named once the console runs is bound at once, and undone at shutdown.
+  ls::set_binding({bind_counted, unbind_counted});
+  EXPECT_EQ(binds, 1);
+  EXPECT_EQ(unbinds, 0);
 
   {
     const int w = open(keys.c_str(), O_WRONLY);
@@ -248,6 +262,10 @@ TEST(LocalScreen, RealStartDumpsTheScreenReadsTheKeyFileAndTakesStdout) {
   ls::shutdown();
   EXPECT_NE(read_file(dump).find("bye"), std::string::npos);
   EXPECT_EQ(std::cout.rdbuf(), real_stdout); // standard output given back
+  EXPECT_EQ(unbinds, 1);
+  ls::shutdown(); // a second shutdown undoes nothing twice
+  EXPECT_EQ(unbinds, 1);
+  ls::set_binding({});
   pc_clock::set_clock(nullptr);
   unlink(dump.c_str());
   unlink(keys.c_str());
