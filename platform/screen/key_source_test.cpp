@@ -26,10 +26,10 @@ TEST(KeySource, ScriptedKeysSplitExtendedKeysEvenWhenTheScanCodeComesLater) {
   ASSERT_TRUE(s.next(k, 0));
   EXPECT_EQ(k.ch, 'a');
   EXPECT_FALSE(s.next(k, 0)); // the 0 waits for its scan code
-  s.push("\x44");
+  s.push(std::string(1, char(keys::scan::f10)));
   ASSERT_TRUE(s.next(k, 0));
   EXPECT_EQ(k.ch, 0);
-  EXPECT_EQ(k.scan, 68);
+  EXPECT_EQ(k.scan, keys::scan::f10);
 }
 
 TEST(KeySource, FifoKeysArriveWithoutBlockingAndSurviveWritersComingAndGoing) {
@@ -42,17 +42,17 @@ TEST(KeySource, FifoKeysArriveWithoutBlockingAndSurviveWritersComingAndGoing) {
   keys::PcKey k;
   EXPECT_FALSE(src->next(k, 0)); // nothing written yet: no key, no wait
 
-  for (const char *chunk : {"x", "\0\x3f"}) {
+  for (const std::string &chunk : {std::string("x"), std::string{'\0', char(keys::scan::f5)}}) {
     const int w = open(fifo.c_str(), O_WRONLY);
     ASSERT_GE(w, 0);
-    ASSERT_EQ(write(w, chunk, chunk[0] ? 1 : 2), chunk[0] ? 1 : 2);
+    ASSERT_EQ(write(w, chunk.data(), chunk.size()), ssize_t(chunk.size()));
     close(w); // the writer goes away between keys
   }
   ASSERT_TRUE(src->next(k, 0));
   EXPECT_EQ(k.ch, 'x');
   ASSERT_TRUE(src->next(k, 0));
   EXPECT_EQ(k.ch, 0);
-  EXPECT_EQ(k.scan, 63);
+  EXPECT_EQ(k.scan, keys::scan::f5);
   EXPECT_FALSE(src->next(k, 0));
   EXPECT_GE(src->fd(), 0); // still worth waiting on
   unlink(fifo.c_str());

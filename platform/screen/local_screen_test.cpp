@@ -3,6 +3,7 @@
 #include "platform/screen/local_screen.h"
 
 #include "platform/clock/clock.h"
+#include "platform/screen/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -171,19 +172,19 @@ TEST(LocalScreen, CallerTextScrollingTheRegionNeverMovesTheStatusRows) {
 
 TEST(LocalScreen, ExtendedKeyReadsAsZeroThenItsScanCode) {
   ls::init_model_only();
-  ls::push_extended_key(63); // F5
+  ls::push_extended_key(keys::scan::f5);
   EXPECT_TRUE(ls::key_pressed());
   EXPECT_EQ(ls::read_key(), 0);
-  EXPECT_EQ(ls::pending_scan, 63);
+  EXPECT_EQ(ls::pending_scan, keys::scan::f5);
   EXPECT_TRUE(ls::key_pressed());
-  EXPECT_EQ(ls::read_key(), 63);
+  EXPECT_EQ(ls::read_key(), keys::scan::f5);
   EXPECT_EQ(ls::pending_scan, 0);
   EXPECT_FALSE(ls::key_pressed());
 
-  ls::push_keys(std::string("a\0\x44\r", 4));
+  ls::push_keys(std::string{'a', '\0', char(keys::scan::f10), '\r'});
   EXPECT_EQ(ls::read_key(), 'a');
   EXPECT_EQ(ls::read_key(), 0);
-  EXPECT_EQ(ls::read_key(), 68);
+  EXPECT_EQ(ls::read_key(), keys::scan::f10);
   EXPECT_EQ(ls::read_key(), 13);
 }
 
@@ -251,12 +252,13 @@ TEST(LocalScreen, RealStartDumpsTheScreenReadsTheKeyFileAndTakesStdout) {
   {
     const int w = open(keys.c_str(), O_WRONLY);
     ASSERT_GE(w, 0);
-    ASSERT_EQ(write(w, "y\0\x43", 3), 3);
+    const char typed[] = {'y', '\0', char(keys::scan::f9)};
+    ASSERT_EQ(write(w, typed, 3), 3);
     close(w);
   }
   EXPECT_EQ(ls::read_key(), 'y');
   EXPECT_EQ(ls::read_key(), 0);
-  EXPECT_EQ(ls::read_key(), 67);
+  EXPECT_EQ(ls::read_key(), keys::scan::f9);
 
   ls::dos_console_write("\x1b[2Jbye");
   ls::shutdown();

@@ -112,13 +112,16 @@ void add_terminfo_keys() {
     const char *name;
     std::uint8_t scan;
   };
+  using namespace keys::scan;
   static constexpr Cap caps[] = {
-      {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},
-      {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
-      {"kf13", 84},  {"kf14", 85},  {"kf15", 86},  {"kf16", 87},  {"kf17", 88},  {"kf18", 89},
-      {"kf19", 90},  {"kf20", 91},  {"kf21", 92},  {"kf22", 93},  {"khome", 71}, {"kend", 79},
-      {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kcuu1", 72}, {"kcud1", 80},
-      {"kcub1", 75}, {"kcuf1", 77},
+      {"kf1", f1},        {"kf2", f2},         {"kf3", f3},        {"kf4", f4},
+      {"kf5", f5},        {"kf6", f6},         {"kf7", f7},        {"kf8", f8},
+      {"kf9", f9},        {"kf10", f10},       {"kf11", f11},      {"kf12", f12},
+      {"kf13", shift_f1}, {"kf14", shift_f2},  {"kf15", shift_f3}, {"kf16", shift_f4},
+      {"kf17", shift_f5}, {"kf18", shift_f6},  {"kf19", shift_f7}, {"kf20", shift_f8},
+      {"kf21", shift_f9}, {"kf22", shift_f10}, {"khome", home},    {"kend", end},
+      {"kpp", page_up},   {"knp", page_down},  {"kich1", insert},  {"kdch1", del},
+      {"kcuu1", up},      {"kcud1", down},     {"kcub1", left},    {"kcuf1", right},
   };
   for (const auto &c : caps) {
     const char *s = tigetstr(c.name);
