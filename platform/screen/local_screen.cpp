@@ -27,7 +27,6 @@ bool status_shown = false;
 namespace {
 
 constexpr int redraw_interval_ms = 40; // a burst of output costs at most one draw per interval
-constexpr std::int64_t day_ms = 24LL * 60 * 60 * 1000;
 
 bool started = false;
 bool model_only = false;
@@ -42,17 +41,11 @@ std::deque<keys::PcKey> ready;
 
 std::uint64_t drawn_generation = ~0ULL;
 int drawn_bells = 0;
-std::int64_t last_draw_ms = -1;
+std::int64_t last_draw_ms = -1; // never drawn
 
+// Intervals are timed on the clock's monotonic reading: midnight is nothing to them.
 std::int64_t now_ms() {
-  const pc_clock::TimeOfDay t = pc_clock::clock().time_of_day();
-  return ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
-}
-
-// Time since an earlier reading of now_ms(), across midnight.
-std::int64_t since(std::int64_t earlier) {
-  std::int64_t d = now_ms() - earlier;
-  return d < 0 ? d + day_ms : d;
+  return pc_clock::clock().monotonic_ms();
 }
 
 // ---- std::cout bound to the BIOS writer ----
@@ -132,7 +125,7 @@ bool rendering() {
 
 bool fetch_key() {
   keys::PcKey k;
-  if (pushed.next(k, 0) || (source && source->next(k, now_ms()))) {
+  if (pushed.next(k) || (source && source->next(k))) {
     ready.push_back(k);
     return true;
   }
@@ -265,7 +258,7 @@ bool terminal_active() {
 void refresh() {
   if (!rendering() || !changed())
     return;
-  if (last_draw_ms >= 0 && since(last_draw_ms) < redraw_interval_ms)
+  if (last_draw_ms >= 0 && now_ms() - last_draw_ms < redraw_interval_ms)
     return;
   draw();
 }
@@ -282,7 +275,7 @@ int keyboard_fd() {
 }
 
 int key_wait_ms() {
-  return source ? source->wait_ms(now_ms()) : -1;
+  return source ? source->wait_ms() : -1;
 }
 
 bool key_pressed() {
