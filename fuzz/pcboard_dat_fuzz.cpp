@@ -2,8 +2,8 @@
 // (a fake clock takes the warning's wait, the local screen lives in memory).
 #include "fuzz/fuzz_support.h"
 #include "platform/clock/clock.h"
+#include "platform/screen/local_screen.h"
 #include "runtime/core/pcboard_io.h"
-#include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/startup.h"
 

@@ -4,11 +4,11 @@
 
 #include "common/text_file.h"
 #include "common/util.h"
+#include "platform/screen/local_screen.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/core/port.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
-#include "runtime/local_screen.h"
 #include "runtime/outside.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/startup.h"

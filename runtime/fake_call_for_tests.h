@@ -4,12 +4,12 @@
 
 #include "platform/clock/clock.h"
 #include "platform/port/endpoint.h"
+#include "platform/screen/local_screen.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/core/port.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
-#include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/startup.h"
 #include "runtime/time_limits.h"

@@ -3,6 +3,7 @@
 #include "runtime/input.h"
 
 #include "platform/port/endpoint.h"
+#include "platform/screen/keys.h"
 #include "runtime/chat_shell.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
@@ -44,7 +45,7 @@ TEST_F(Input, KeySourcesInOrder) {
 TEST_F(Input, InputFileStandsInForTheKeyboardUntilItsEnd) {
   write_file("KEYS", "Y\nno\r\n");
   ASSERT_EQ(chdir(dir.c_str()), 0);
-  local_screen::push_extended_key(23); // Alt-I asks for the file
+  local_screen::push_extended_key(keys::scan::alt_i); // asks for the file
   line.received = "keys\r";
   EXPECT_EQ(get_key(), input::key_sysop);
   ASSERT_TRUE(chat_shell::input_file_active);
@@ -190,7 +191,7 @@ TEST_F(Input, RefusedKeysShowTheirSigns) {
 }
 
 TEST_F(Input, ExtendedLocalKeyIsIgnoredByTheEditor) {
-  local_screen::push_extended_key(59); // F1: no action
+  local_screen::push_extended_key(keys::scan::f1); // no action
   EXPECT_EQ(read("ok\r", 255), "ok");
 }
 

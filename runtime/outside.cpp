@@ -6,7 +6,7 @@
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
 #include "platform/process/process.h"
-#include "runtime/local_screen.h"
+#include "platform/screen/local_screen.h"
 #include "runtime/startup.h"
 
 #include <string>

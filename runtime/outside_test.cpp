@@ -2,7 +2,7 @@
 // exit codes with their termination type, start errors, and halt_program.
 #include "runtime/outside.h"
 
-#include "runtime/local_screen.h"
+#include "platform/screen/local_screen.h"
 #include "runtime/startup.h"
 
 #include <gtest/gtest.h>

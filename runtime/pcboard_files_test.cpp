@@ -4,10 +4,10 @@
 
 #include "common/pcboard_records.h"
 #include "platform/clock/clock.h"
+#include "platform/screen/local_screen.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"
-#include "runtime/local_screen.h"
 #include "runtime/startup.h"
 
 #include <gtest/gtest.h>

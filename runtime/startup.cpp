@@ -10,13 +10,13 @@
 #include "platform/clock/clock.h"
 #include "platform/dos/host_file.h"
 #include "platform/process/signals.h"
+#include "platform/screen/local_screen.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/core/port.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
 #include "runtime/line_watch.h"
-#include "runtime/local_screen.h"
 #include "runtime/macros.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/status_line.h"
@@ -57,6 +57,20 @@ bool ending = false;
 constexpr int fatal_exit_code = 99;
 constexpr int wait_rounds = 150; // of 100 ms: the 15-second wait after a fatal error
 constexpr char separator[] = "**************************************************************"; // 62
+
+// ---- The local console's binding ----
+
+// The file layer's messages ("DOS error [...] on ...", "DISK FULL!  Copying to ...")
+// are local notices: one line each on bios_screen, never on the caller's line; and
+// every timed wait first shows what was written before it.
+void bind_local_screen() {
+  dos_file::set_message_sink(local_screen::bios_write_line);
+  util::set_before_wait(local_screen::refresh_now);
+}
+void unbind_local_screen() {
+  util::set_before_wait(nullptr);
+  dos_file::set_message_sink(nullptr);
+}
 
 // ---- The error trap and the disconnect signals ----
 
@@ -189,6 +203,7 @@ void runtime_init(int argc, const char *const *argv) {
   debug_enabled = false;
   time_limits::start_accounting_clock();
   signals::install_disconnect_handlers(on_disconnect);
+  local_screen::set_binding({bind_local_screen, unbind_local_screen});
 }
 
 // ---- Local messages ----

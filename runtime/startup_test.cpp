@@ -2,14 +2,15 @@
 // start, the exit write-back and log-off, fatal errors, the error trap, the debug log.
 #include "runtime/startup.h"
 
+#include "common/dos_file.h"
 #include "common/io_error.h"
 #include "common/pcboard_records.h"
 #include "platform/clock/clock.h"
 #include "platform/port/endpoint.h"
+#include "platform/screen/local_screen.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/core/port.h"
-#include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
 
 #include <gtest/gtest.h>
@@ -338,6 +339,25 @@ TEST_F(Startup, DebugLogAppends) {
   startup::debug_log_write(" two");
   startup::debug_log_close();
   EXPECT_EQ("one two", read_all(dir + "/DEBUG3.OUT"));
+}
+
+// On a real start the file layer's failure line is a local notice on the BIOS writer,
+// CR LF ended; after the console's shutdown it no longer lands on the screen.
+TEST_F(Startup, FileLayerMessagesAreLocalNoticesWhileTheConsoleRuns) {
+  setenv("TERM", "dumb", 1); // never the developer's terminal, even when run by hand
+  unsetenv("VELMORAN_SCREEN_DUMP");
+  unsetenv("VELMORAN_LOCAL_KEYS");
+  local_screen::init();
+  init({"VELMORAN.CNF", pcb.c_str()});
+  local_screen::set_cursor(1, 10);
+  EXPECT_EQ(dos_file::dos_create(dir + "/nodir/x.txt"), -1);
+  EXPECT_EQ(local_screen::row_text(10).substr(0, 29 + dir.size() + 12),
+            "DOS error [dir not found] on " + dir + "/nodir/x.txt");
+  EXPECT_EQ(local_screen::cursor_column(), 1);
+  EXPECT_EQ(local_screen::cursor_row(), 11);
+  local_screen::shutdown();
+  EXPECT_EQ(dos_file::dos_create(dir + "/nodir/y.txt"), -1);
+  EXPECT_EQ(local_screen::row_text(11), std::string(80, ' '));
 }
 
 } // namespace

@@ -2,12 +2,13 @@
 #include "runtime/sysop_keys.h"
 
 #include "common/pcboard_records.h"
+#include "platform/screen/keys.h"
+#include "platform/screen/local_screen.h"
 #include "runtime/chat_shell.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
-#include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/startup.h"
 #include "runtime/status_line.h"
@@ -20,8 +21,7 @@ bool printer_echo = false;
 namespace {
 
 using pcboard_io::pcb_sys;
-
-constexpr std::uint8_t shift_f1 = 84, shift_f10 = 93;
+namespace scan = keys::scan;
 
 void toggle_pcb_flag(pcboard_records::PcbFlag &f) {
   f.set(f[0] == '-' ? " 0" : "-1");
@@ -56,23 +56,23 @@ struct KeyAction {
 };
 
 const KeyAction key_table[] = {
-    {23, chat_shell::select_input_file, status_line::normal},                      // Alt-I
-    {25, [] { printer_echo = !printer_echo; }, status_line::normal},               // Alt-P
-    {33, debug_log_toggle, status_line::normal},                                   // Alt-F
-    {45, [] { toggle_sysop_flag('X'); }, status_line::normal},                     // Alt-X
-    {49, [] { toggle_sysop_flag('N'); }, status_line::normal},                     // Alt-N
-    {61, [] { toggle_pcb_flag(pcb_sys.printer_flag); }, status_line::normal},      // F3
-    {62, [] { toggle_pcb_flag(pcb_sys.page_bell_flag); }, status_line::normal},    // F4
-    {63, chat_shell::dos_shell, status_line::normal},                              // F5
-    {65, [] { toggle_pcb_flag(pcb_sys.caller_alarm_flag); }, status_line::normal}, // F7
-    {66, log_caller_off, status_line::normal},                                     // F8
-    {67, [] { toggle_pcb_flag(pcb_sys.display_flag); }, status_line::normal},      // F9
-    {68, chat, status_line::normal},                                               // F10
-    {72, [] { time_limits::adjust_credit(300); }, status_line::normal},            // Up
-    {80, [] { time_limits::adjust_credit(-300); }, status_line::normal},           // Down
-    {71, nullptr, status_line::help},                                              // Home
-    {73, nullptr, status_line::conferences},                                       // PgUp
-    {81, nullptr, status_line::caller_details},                                    // PgDn
+    {scan::alt_i, chat_shell::select_input_file, status_line::normal},
+    {scan::alt_p, [] { printer_echo = !printer_echo; }, status_line::normal},
+    {scan::alt_f, debug_log_toggle, status_line::normal},
+    {scan::alt_x, [] { toggle_sysop_flag('X'); }, status_line::normal},
+    {scan::alt_n, [] { toggle_sysop_flag('N'); }, status_line::normal},
+    {scan::f3, [] { toggle_pcb_flag(pcb_sys.printer_flag); }, status_line::normal},
+    {scan::f4, [] { toggle_pcb_flag(pcb_sys.page_bell_flag); }, status_line::normal},
+    {scan::f5, chat_shell::dos_shell, status_line::normal},
+    {scan::f7, [] { toggle_pcb_flag(pcb_sys.caller_alarm_flag); }, status_line::normal},
+    {scan::f8, log_caller_off, status_line::normal},
+    {scan::f9, [] { toggle_pcb_flag(pcb_sys.display_flag); }, status_line::normal},
+    {scan::f10, chat, status_line::normal},
+    {scan::up, [] { time_limits::adjust_credit(300); }, status_line::normal},
+    {scan::down, [] { time_limits::adjust_credit(-300); }, status_line::normal},
+    {scan::home, nullptr, status_line::help},
+    {scan::page_up, nullptr, status_line::conferences},
+    {scan::page_down, nullptr, status_line::caller_details},
 };
 
 } // namespace
@@ -83,9 +83,9 @@ void read_sysop_key() {
 
 void sysop_key(std::uint8_t scan_code) {
   int kind = status_line::normal;
-  if (scan_code >= shift_f1 && scan_code <= shift_f10) {
+  if (scan_code >= scan::shift_f1 && scan_code <= scan::shift_f10) {
     // A stored text typed into the caller's input as if keyed.
-    input::type_ahead = pcboard_io::pcb_dat.sysop_macros[scan_code - shift_f1] + "\r";
+    input::type_ahead = pcboard_io::pcb_dat.sysop_macros[scan_code - scan::shift_f1] + "\r";
   } else {
     for (const KeyAction &k : key_table) {
       if (k.scan != scan_code)

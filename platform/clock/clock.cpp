@@ -1,5 +1,5 @@
-// The one clock: local wall-clock time with hundredths, the date, and waits that
-// sleep in poll(). Tests install a fake clock that moves only when told or waited on.
+// The one clock: local wall-clock time with hundredths, the date, a monotonic reading,
+// and waits that sleep in poll(). Tests install a fake clock that moves only when told.
 #include "platform/clock/clock.h"
 
 #include <cerrno>
@@ -28,7 +28,7 @@ LocalNow local_now() {
   return n;
 }
 
-std::int64_t monotonic_ms() {
+std::int64_t steady_ms() {
   struct timespec ts;
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
@@ -45,13 +45,14 @@ public:
     LocalNow n = local_now();
     return {n.tm.tm_year + 1900, n.tm.tm_mon + 1, n.tm.tm_mday};
   }
+  std::int64_t monotonic_ms() override { return steady_ms(); }
   int wait(int ms, const int *fds, int nfds) override {
     std::vector<struct pollfd> p(nfds > 0 ? std::size_t(nfds) : 0);
     for (int i = 0; i < nfds; ++i)
       p[std::size_t(i)] = {fds[i], POLLIN, 0};
-    std::int64_t deadline = monotonic_ms() + (ms > 0 ? ms : 0);
+    std::int64_t deadline = steady_ms() + (ms > 0 ? ms : 0);
     for (;;) {
-      std::int64_t left = deadline - monotonic_ms();
+      std::int64_t left = deadline - steady_ms();
       if (left < 0)
         left = 0;
       int r = ::poll(p.data(), nfds_t(p.size()), int(left));
@@ -103,9 +104,14 @@ Date FakeClock::today() {
   return date_;
 }
 
+std::int64_t FakeClock::monotonic_ms() {
+  return elapsed_ms_;
+}
+
 void FakeClock::advance(std::int64_t ms) {
   if (ms <= 0)
     return;
+  elapsed_ms_ += ms;
   ms_of_day_ += ms;
   while (ms_of_day_ >= day_ms) {
     ms_of_day_ -= day_ms;

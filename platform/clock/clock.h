@@ -1,5 +1,5 @@
-// The one clock: local wall-clock time with hundredths, the date, and waits that
-// sleep in poll(). Tests install a fake clock that moves only when told or waited on.
+// The one clock: local wall-clock time with hundredths, the date, a monotonic reading,
+// and waits that sleep in poll(). Tests install a fake clock that moves only when told.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,9 @@ public:
   virtual ~Clock() = default;
   virtual TimeOfDay time_of_day() = 0;
   virtual Date today() = 0;
+  // Milliseconds on a clock that only moves forward: never set, never wrapped at midnight.
+  // For time-outs and intervals; its zero means nothing.
+  virtual std::int64_t monotonic_ms() = 0;
   // Sleeps up to ms milliseconds or until one of the descriptors is readable (or hung up).
   // Gives the index in fds of the first ready descriptor, or -1 when the time ran out.
   virtual int wait(int ms, const int *fds, int nfds) = 0;
@@ -28,12 +31,14 @@ void set_clock(Clock *c); // nullptr puts the real clock back
 
 // A clock for tests: starts at the given date and time and moves forward only through
 // advance() or wait() (a wait on it returns at once, the time moved by ms, with no
-// descriptor ready unless fds_ready is set).
+// descriptor ready unless fds_ready is set). Its monotonic reading starts at 0 and moves
+// with advance() and wait() only; set() leaves it.
 class FakeClock : public Clock {
 public:
   FakeClock(Date d = {1994, 6, 15}, TimeOfDay t = {12, 0, 0, 0});
   TimeOfDay time_of_day() override;
   Date today() override;
+  std::int64_t monotonic_ms() override;
   int wait(int ms, const int *fds, int nfds) override;
   void advance(std::int64_t ms); // crosses midnight into the next day
   void set(Date d, TimeOfDay t);
@@ -44,6 +49,7 @@ public:
 private:
   Date date_;
   std::int64_t ms_of_day_;
+  std::int64_t elapsed_ms_ = 0;
 };
 
 } // namespace pc_clock

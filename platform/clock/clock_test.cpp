@@ -45,6 +45,16 @@ TEST(FakeClock, WaitMovesTimeUnlessADescriptorIsReady) {
   pc_clock::set_clock(nullptr);
 }
 
+TEST(FakeClock, MonotonicReadingGoesOnAcrossMidnightAndIgnoresSettingTheTime) {
+  pc_clock::FakeClock fake({1994, 6, 15}, {23, 59, 59, 95});
+  EXPECT_EQ(fake.monotonic_ms(), 0);
+  fake.advance(100); // 00:00:00.05 the next day
+  fake.wait(30, nullptr, 0);
+  EXPECT_EQ(fake.monotonic_ms(), 130);
+  fake.set({1994, 6, 15}, {8, 0, 0, 0});
+  EXPECT_EQ(fake.monotonic_ms(), 130);
+}
+
 TEST(RealClock, WaitReturnsTheReadyDescriptorAtOnceAndTimesOutOtherwise) {
   int quiet[2], busy[2];
   ASSERT_EQ(pipe(quiet), 0);
@@ -68,6 +78,9 @@ TEST(RealClock, TimeOfDayIsInRange) {
               t.second < 60 && t.hundredths >= 0 && t.hundredths < 100);
   pc_clock::Date d = pc_clock::clock().today();
   EXPECT_GE(d.year, 2000);
+  const std::int64_t before = pc_clock::clock().monotonic_ms();
+  pc_clock::clock().wait(5, nullptr, 0);
+  EXPECT_GE(pc_clock::clock().monotonic_ms() - before, 5);
 }
 
 } // namespace

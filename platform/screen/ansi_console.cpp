@@ -1,5 +1,5 @@
 // The ANSI console: a table-driven state machine over byte classes, the ESC [ command
-// table, and the colour (SGR) rules in PC colour order.
+// table, and the colour (SGR) rules in PC colour order, on a given parser and screen.
 #include "platform/screen/ansi_console.h"
 
 #include "platform/screen/screen_model.h"
@@ -15,22 +15,15 @@ namespace {
 
 enum State : std::uint8_t { ground, escape, csi, state_count };
 
-constexpr int max_params = 16;
 constexpr int max_param_value = 9999;
 
-State state = ground;
-int params[max_params];
-int param_count = 0;        // parameters started so far (the one being read included)
-bool param_started = false; // a digit or ';' has been seen in this sequence
-
-struct Rendition {
-  int fg = 7, bg = 0; // PC colour numbers 0-7
-  bool bold = false, blink = false, reverse = false, conceal = false;
+// What every step works on: one parser and the screen it writes onto.
+struct Console {
+  Parser &p;
+  screen_model::Screen &s;
 };
-Rendition rendition;
-std::uint8_t attr = 0x07;
-int saved_col = 0, saved_row = 0;
-bool wrap = true;
+
+Parser door_parser;
 
 // ---- Byte classes and the transition table ----
 
@@ -120,50 +113,50 @@ constexpr std::array<std::array<Step, class_count>, state_count> table = {{
 
 // ---- Screen effects ----
 
-void line_feed() {
-  int row = screen_model::cursor_row();
-  if (row < screen_model::rows - 1) {
-    screen_model::set_cursor(screen_model::cursor_column(), row + 1);
-  } else {
-    screen_model::scroll_up(0, 0, screen_model::rows - 1, screen_model::columns - 1, 1, attr);
-  }
+void line_feed(Console &c) {
+  const int row = c.s.cursor_row;
+  if (row < screen_model::rows - 1)
+    screen_model::set_cursor(c.s, c.s.cursor_column, row + 1);
+  else
+    screen_model::scroll_up(c.s, 0, 0, screen_model::rows - 1, screen_model::columns - 1, 1,
+                            c.p.attr);
 }
 
-void print(std::uint8_t ch) {
-  screen_model::write_char(ch, attr);
-  int col = screen_model::cursor_column();
+void print(Console &c, std::uint8_t ch) {
+  screen_model::write_char(c.s, ch, c.p.attr);
+  const int col = c.s.cursor_column;
   if (col < screen_model::columns - 1) {
-    screen_model::set_cursor(col + 1, screen_model::cursor_row());
-  } else if (wrap) {
-    screen_model::set_cursor(0, screen_model::cursor_row());
-    line_feed();
+    screen_model::set_cursor(c.s, col + 1, c.s.cursor_row);
+  } else if (c.p.wrap) {
+    screen_model::set_cursor(c.s, 0, c.s.cursor_row);
+    line_feed(c);
   }
 }
 
-void control(std::uint8_t ch) {
-  int col = screen_model::cursor_column(), row = screen_model::cursor_row();
+void control(Console &c, std::uint8_t ch) {
+  const int col = c.s.cursor_column, row = c.s.cursor_row;
   switch (ch) {
   case 7:
-    screen_model::ring_bell();
+    screen_model::ring_bell(c.s);
     break;
   case 8:
-    screen_model::set_cursor(std::max(0, col - 1), row);
+    screen_model::set_cursor(c.s, std::max(0, col - 1), row);
     break;
   case 9: {
     // Blanks up to the next multiple of 8, counted beforehand: with wrap off the cursor
     // stays in the last column, so its position can never be the end condition.
     for (int n = 8 - col % 8; n > 0; --n)
-      print(' ');
+      print(c, ' ');
     break;
   }
   case 10:
-    line_feed();
+    line_feed(c);
     break;
   case 13:
-    screen_model::set_cursor(0, row);
+    screen_model::set_cursor(c.s, 0, row);
     break;
   default:
-    print(ch);
+    print(c, ch);
     break; // the PC shows other control codes as glyphs
   }
 }
@@ -172,215 +165,221 @@ void control(std::uint8_t ch) {
 
 constexpr int pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // ANSI order -> PC order
 
-void update_attr() {
-  int f = rendition.fg, b = rendition.bg;
-  if (rendition.reverse)
+std::uint8_t attr_of(const Rendition &r) {
+  int f = r.fg, b = r.bg;
+  if (r.reverse)
     std::swap(f, b);
-  if (rendition.conceal)
+  if (r.conceal)
     f = b;
-  attr = static_cast<std::uint8_t>((rendition.blink ? 0x80 : 0) | (b << 4) |
-                                   (rendition.bold ? 0x08 : 0) | f);
+  return static_cast<std::uint8_t>((r.blink ? 0x80 : 0) | (b << 4) | (r.bold ? 0x08 : 0) | f);
 }
 
 struct SgrRule {
   int lo, hi;
-  void (*apply)(int code);
+  void (*apply)(Rendition &r, int code);
 };
 
 constexpr SgrRule sgr_rules[] = {
-    {0, 0, [](int) { rendition = Rendition{}; }},
-    {1, 1, [](int) { rendition.bold = true; }},
-    {5, 5, [](int) { rendition.blink = true; }},
-    {7, 7, [](int) { rendition.reverse = true; }},
-    {8, 8, [](int) { rendition.conceal = true; }},
-    {22, 22, [](int) { rendition.bold = false; }},
-    {25, 25, [](int) { rendition.blink = false; }},
-    {27, 27, [](int) { rendition.reverse = false; }},
-    {28, 28, [](int) { rendition.conceal = false; }},
-    {30, 37, [](int code) { rendition.fg = pc_colour[code - 30]; }},
-    {39, 39, [](int) { rendition.fg = 7; }},
-    {40, 47, [](int code) { rendition.bg = pc_colour[code - 40]; }},
-    {49, 49, [](int) { rendition.bg = 0; }},
+    {0, 0, [](Rendition &r, int) { r = Rendition{}; }},
+    {1, 1, [](Rendition &r, int) { r.bold = true; }},
+    {5, 5, [](Rendition &r, int) { r.blink = true; }},
+    {7, 7, [](Rendition &r, int) { r.reverse = true; }},
+    {8, 8, [](Rendition &r, int) { r.conceal = true; }},
+    {22, 22, [](Rendition &r, int) { r.bold = false; }},
+    {25, 25, [](Rendition &r, int) { r.blink = false; }},
+    {27, 27, [](Rendition &r, int) { r.reverse = false; }},
+    {28, 28, [](Rendition &r, int) { r.conceal = false; }},
+    {30, 37, [](Rendition &r, int code) { r.fg = pc_colour[code - 30]; }},
+    {39, 39, [](Rendition &r, int) { r.fg = 7; }},
+    {40, 47, [](Rendition &r, int code) { r.bg = pc_colour[code - 40]; }},
+    {49, 49, [](Rendition &r, int) { r.bg = 0; }},
 };
 
-int param(int i, int missing) {
-  return i < param_count && params[i] >= 0 ? params[i] : missing;
+int param(const Parser &p, int i, int missing) {
+  return i < p.param_count && p.params[i] >= 0 ? p.params[i] : missing;
 }
 
-void select_rendition() {
-  int n = std::max(param_count, 1);
+void select_rendition(Console &c) {
+  const int n = std::max(c.p.param_count, 1);
   for (int i = 0; i < n; ++i) {
-    int code = param(i, 0);
+    const int code = param(c.p, i, 0);
     for (const auto &rule : sgr_rules)
       if (code >= rule.lo && code <= rule.hi)
-        rule.apply(code);
+        rule.apply(c.p.rendition, code);
   }
-  update_attr();
+  c.p.attr = attr_of(c.p.rendition);
 }
 
 // ---- ESC [ commands ----
 
-void move_by(int dcol, int drow) {
-  screen_model::set_cursor(screen_model::cursor_column() + dcol, screen_model::cursor_row() + drow);
+void move_by(Console &c, int dcol, int drow) {
+  screen_model::set_cursor(c.s, c.s.cursor_column + dcol, c.s.cursor_row + drow);
 }
-int count() {
-  return std::max(1, param(0, 1));
+int count(const Console &c) {
+  return std::max(1, param(c.p, 0, 1));
 }
 
-void erase_display() {
+void move_to(Console &c) {
+  screen_model::set_cursor(c.s, std::max(1, param(c.p, 1, 1)) - 1,
+                           std::max(1, param(c.p, 0, 1)) - 1);
+}
+
+void erase_display(Console &c) {
   const int last_col = screen_model::columns - 1, last_row = screen_model::rows - 1;
-  int col = screen_model::cursor_column(), row = screen_model::cursor_row();
-  switch (param(0, 0)) {
+  const int col = c.s.cursor_column, row = c.s.cursor_row;
+  const std::uint8_t attr = c.p.attr;
+  switch (param(c.p, 0, 0)) {
   case 0:
-    screen_model::blank(row, col, row, last_col, attr);
+    screen_model::blank(c.s, row, col, row, last_col, attr);
     if (row < last_row)
-      screen_model::blank(row + 1, 0, last_row, last_col, attr);
+      screen_model::blank(c.s, row + 1, 0, last_row, last_col, attr);
     break;
   case 1:
     if (row > 0)
-      screen_model::blank(0, 0, row - 1, last_col, attr);
-    screen_model::blank(row, 0, row, col, attr);
+      screen_model::blank(c.s, 0, 0, row - 1, last_col, attr);
+    screen_model::blank(c.s, row, 0, row, col, attr);
     break;
   default: // 2: the whole screen, and the cursor home
-    screen_model::blank(0, 0, last_row, last_col, attr);
-    screen_model::set_cursor(0, 0);
+    screen_model::blank(c.s, 0, 0, last_row, last_col, attr);
+    screen_model::set_cursor(c.s, 0, 0);
     break;
   }
 }
 
-void erase_line() {
+void erase_line(Console &c) {
   const int last_col = screen_model::columns - 1;
-  int col = screen_model::cursor_column(), row = screen_model::cursor_row();
-  switch (param(0, 0)) {
+  const int col = c.s.cursor_column, row = c.s.cursor_row;
+  switch (param(c.p, 0, 0)) {
   case 0:
-    screen_model::blank(row, col, row, last_col, attr);
+    screen_model::blank(c.s, row, col, row, last_col, c.p.attr);
     break;
   case 1:
-    screen_model::blank(row, 0, row, col, attr);
+    screen_model::blank(c.s, row, 0, row, col, c.p.attr);
     break;
   default:
-    screen_model::blank(row, 0, row, last_col, attr);
+    screen_model::blank(c.s, row, 0, row, last_col, c.p.attr);
     break;
   }
 }
 
-void set_mode(bool on) {
-  if (param(0, 0) == 7)
-    wrap = on;
+void set_mode(Console &c, bool on) {
+  if (param(c.p, 0, 0) == 7)
+    c.p.wrap = on;
 }
 
 struct Command {
   char final;
-  void (*run)();
+  void (*run)(Console &c);
 };
 
 constexpr Command commands[] = {
-    {'A', [] { move_by(0, -count()); }},
-    {'B', [] { move_by(0, count()); }},
-    {'C', [] { move_by(count(), 0); }},
-    {'D', [] { move_by(-count(), 0); }},
-    {'H',
-     [] { screen_model::set_cursor(std::max(1, param(1, 1)) - 1, std::max(1, param(0, 1)) - 1); }},
-    {'f',
-     [] { screen_model::set_cursor(std::max(1, param(1, 1)) - 1, std::max(1, param(0, 1)) - 1); }},
+    {'A', [](Console &c) { move_by(c, 0, -count(c)); }},
+    {'B', [](Console &c) { move_by(c, 0, count(c)); }},
+    {'C', [](Console &c) { move_by(c, count(c), 0); }},
+    {'D', [](Console &c) { move_by(c, -count(c), 0); }},
+    {'H', move_to},
+    {'f', move_to},
     {'J', erase_display},
     {'K', erase_line},
     {'m', select_rendition},
     {'s',
-     [] {
-       saved_col = screen_model::cursor_column();
-       saved_row = screen_model::cursor_row();
+     [](Console &c) {
+       c.p.saved_column = c.s.cursor_column;
+       c.p.saved_row = c.s.cursor_row;
      }},
-    {'u', [] { screen_model::set_cursor(saved_col, saved_row); }},
-    {'h', [] { set_mode(true); }},
-    {'l', [] { set_mode(false); }},
+    {'u', [](Console &c) { screen_model::set_cursor(c.s, c.p.saved_column, c.p.saved_row); }},
+    {'h', [](Console &c) { set_mode(c, true); }},
+    {'l', [](Console &c) { set_mode(c, false); }},
 };
 
-void dispatch(std::uint8_t final) {
-  for (const auto &c : commands)
-    if (c.final == static_cast<char>(final)) {
-      c.run();
+void dispatch(Console &c, std::uint8_t final) {
+  for (const auto &command : commands)
+    if (command.final == static_cast<char>(final)) {
+      command.run(c);
       return;
     }
 }
 
-void begin_sequence() {
-  param_count = 0;
-  param_started = false;
+void begin_sequence(Parser &p) {
+  p.param_count = 0;
+  p.param_started = false;
 }
 
-void add_digit(std::uint8_t b) {
-  if (!param_started) {
-    param_started = true;
-    param_count = 1;
-    params[0] = -1;
+void start_params(Parser &p) {
+  if (!p.param_started) {
+    p.param_started = true;
+    p.param_count = 1;
+    p.params[0] = -1;
   }
-  int &p = params[param_count - 1];
-  p = std::min(max_param_value, (p < 0 ? 0 : p) * 10 + (b - '0'));
 }
 
-void next_param() {
-  if (!param_started) {
-    param_started = true;
-    param_count = 1;
-    params[0] = -1;
-  }
-  if (param_count < max_params)
-    params[param_count++] = -1;
+void add_digit(Parser &p, std::uint8_t b) {
+  start_params(p);
+  int &v = p.params[p.param_count - 1];
+  v = std::min(max_param_value, (v < 0 ? 0 : v) * 10 + (b - '0'));
+}
+
+void next_param(Parser &p) {
+  start_params(p);
+  if (p.param_count < max_params)
+    p.params[p.param_count++] = -1;
 }
 
 } // namespace
 
-void reset() {
-  state = ground;
-  begin_sequence();
-  rendition = Rendition{};
-  update_attr();
-  saved_col = saved_row = 0;
-  wrap = true;
-}
-
-std::uint8_t attribute() {
-  return attr;
-}
-
-void write(std::string_view bytes) {
-  for (char c : bytes) {
-    const auto b = static_cast<std::uint8_t>(c);
-    const Step step = table[state][classify(b)];
+void write(Parser &parser, screen_model::Screen &screen, std::string_view bytes) {
+  Console c{parser, screen};
+  for (char ch : bytes) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    const State from = parser.state < state_count ? State(parser.state) : ground;
+    const Step step = table[from][classify(b)];
     switch (step.action) {
     case a_none:
       break;
     case a_print:
-      print(b);
+      print(c, b);
       break;
     case a_control:
-      control(b);
+      control(c, b);
       break;
     case a_begin_csi:
-      begin_sequence();
+      begin_sequence(parser);
       break;
     case a_digit:
-      add_digit(b);
+      add_digit(parser, b);
       break;
     case a_next_param:
-      next_param();
+      next_param(parser);
       break;
     case a_dispatch:
-      dispatch(b);
+      dispatch(c, b);
       break;
     case a_esc_print:
-      print(0x1B);
+      print(c, 0x1B);
       if (b != 0x1B)
-        print(b);
+        print(c, b);
       break;
     case a_esc_control:
-      print(0x1B);
-      control(b);
+      print(c, 0x1B);
+      control(c, b);
       break;
     }
-    state = step.next;
+    parser.state = step.next;
   }
+}
+
+// ---- The door's console ----
+
+void reset() {
+  door_parser = Parser{};
+}
+
+std::uint8_t attribute() {
+  return door_parser.attr;
+}
+
+void write(std::string_view bytes) {
+  write(door_parser, screen_model::door_screen(), bytes);
 }
 
 } // namespace ansi_console

@@ -184,4 +184,24 @@ TEST(AnsiConsole, InputSplitAtAnyByteGivesTheSameScreen) {
   EXPECT_EQ(cursor().row, whole_cursor.row);
 }
 
+// Each parser keeps its own place inside a sequence, colour and saved cursor, and writes
+// only onto the screen it is given.
+TEST(AnsiConsole, ParsersAreIndependentStateObjects) {
+  fresh();
+  screen_model::Screen a, b;
+  ansi_console::Parser pa, pb;
+  ansi_console::write(pa, a, "[1;3");      // a sequence left open on a
+  ansi_console::write(pb, b, "[5;5Hb[s"); // b moves, writes, saves its cursor
+  ansi_console::write(pa, a, "1mred");      // a's sequence finishes: bright red
+  ansi_console::write(pb, b, "[1;1H[u!");
+  EXPECT_EQ(screen_model::row_text(a, 0).substr(0, 3), "red");
+  EXPECT_EQ(screen_model::cell(a, 0, 0).attr, 0x0C);
+  EXPECT_EQ(pa.attr, 0x0C);
+  EXPECT_EQ(screen_model::row_text(b, 4).substr(0, 6), "    b!");
+  EXPECT_EQ(screen_model::cell(b, 4, 4).attr, 0x07);
+  EXPECT_EQ(screen_model::row_text(b, 0), std::string(80, ' '));
+  EXPECT_EQ(screen_model::text(), screen_model::text(screen_model::Screen{})); // door's: blank
+  EXPECT_EQ(ansi_console::attribute(), 0x07);
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 // terminal's bytes read without blocking and decoded.
 #include "platform/screen/key_source.h"
 
+#include "platform/clock/clock.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -22,7 +24,7 @@ public:
   PcKeyFile(int fd, bool fifo) : fd_(fd), fifo_(fifo) {}
   ~PcKeyFile() override { ::close(fd_); }
 
-  bool next(keys::PcKey &key, std::int64_t) override {
+  bool next(keys::PcKey &key) override {
     if (stream_.ready.empty())
       fill();
     if (stream_.ready.empty())
@@ -55,7 +57,8 @@ class TerminalKeys : public KeySource {
 public:
   TerminalKeys(int fd, bool utf8) : fd_(fd) { decoder_.utf8 = utf8; }
 
-  bool next(keys::PcKey &key, std::int64_t now_ms) override {
+  bool next(keys::PcKey &key) override {
+    const std::int64_t now_ms = pc_clock::clock().monotonic_ms();
     if (decoder_.ready.empty() && fd_ >= 0 && readable(fd_)) {
       char buf[256];
       const ssize_t n = ::read(fd_, buf, sizeof buf);
@@ -67,7 +70,7 @@ public:
     return keys::next_key(decoder_, key, now_ms);
   }
   int fd() const override { return fd_; }
-  int wait_ms(std::int64_t now_ms) const override { return keys::wait_ms(decoder_, now_ms); }
+  int wait_ms() const override { return keys::wait_ms(decoder_, pc_clock::clock().monotonic_ms()); }
 
 private:
   int fd_;
@@ -80,7 +83,7 @@ void ScriptedKeys::push(std::string_view pc_keys) {
   take_pc_bytes(stream_, pc_keys);
 }
 
-bool ScriptedKeys::next(keys::PcKey &key, std::int64_t) {
+bool ScriptedKeys::next(keys::PcKey &key) {
   if (stream_.ready.empty())
     return false;
   key = stream_.ready.front();

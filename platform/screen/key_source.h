@@ -15,13 +15,13 @@ namespace key_source {
 class KeySource {
 public:
   virtual ~KeySource() = default;
-  // The next key if one is there; never waits. now_ms is the clock's time (for the ESC
-  // timeout of terminal keys).
-  virtual bool next(keys::PcKey &key, std::int64_t now_ms) = 0;
+  // The next key if one is there; never waits. Terminal keys time their ESC on the
+  // clock's monotonic reading (pc_clock), so midnight does not stop a lone ESC.
+  virtual bool next(keys::PcKey &key) = 0;
   // Descriptor that becomes readable when keys arrive, or -1.
   virtual int fd() const = 0;
   // Milliseconds until next() may yield a key without new input, or -1.
-  virtual int wait_ms(std::int64_t /*now_ms*/) const { return -1; }
+  virtual int wait_ms() const { return -1; }
 };
 
 // Splits a stream of PC key bytes into keys (a 0 waits for its scan code).
@@ -35,7 +35,7 @@ void take_pc_bytes(PcKeyStream &s, std::string_view bytes);
 class ScriptedKeys : public KeySource {
 public:
   void push(std::string_view pc_keys);
-  bool next(keys::PcKey &key, std::int64_t now_ms) override;
+  bool next(keys::PcKey &key) override;
   int fd() const override { return -1; }
   bool empty() const { return stream_.ready.empty(); }
 

@@ -15,45 +15,12 @@ struct Sequence {
   std::uint8_t scan;
 };
 
-// PC scan codes.
-enum : std::uint8_t {
-  f1 = 59,
-  f2,
-  f3,
-  f4,
-  f5,
-  f6,
-  f7,
-  f8,
-  f9,
-  f10,
-  home = 71,
-  up = 72,
-  pgup = 73,
-  left = 75,
-  right = 77,
-  end = 79,
-  down = 80,
-  pgdn = 81,
-  ins = 82,
-  del = 83,
-  shift_f1 = 84,
-  shift_f2,
-  shift_f3,
-  shift_f4,
-  shift_f5,
-  shift_f6,
-  shift_f7,
-  shift_f8,
-  shift_f9,
-  shift_f10,
-  f11 = 133,
-  f12 = 134,
-};
+using namespace scan;
 
-// Alt-A .. Alt-Z and Alt-1 .. Alt-0, Alt-minus, Alt-equals.
-constexpr std::uint8_t alt_letter_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                              49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+// Alt-A .. Alt-Z, and Alt-1 .. Alt-0, Alt-minus, Alt-equals (scan codes in order from alt_1).
+constexpr std::uint8_t alt_letter_scan[26] = {
+    alt_a, alt_b, alt_c, alt_d, alt_e, alt_f, alt_g, alt_h, alt_i, alt_j, alt_k, alt_l, alt_m,
+    alt_n, alt_o, alt_p, alt_q, alt_r, alt_s, alt_t, alt_u, alt_v, alt_w, alt_x, alt_y, alt_z};
 constexpr char alt_digits[] = "1234567890-=";
 
 std::vector<Sequence> built_in() {
@@ -122,9 +89,9 @@ std::vector<Sequence> built_in() {
       {"\eOF", end},
       {"\e[4~", end},
       {"\e[8~", end},
-      {"\e[5~", pgup},
-      {"\e[6~", pgdn},
-      {"\e[2~", ins},
+      {"\e[5~", page_up},
+      {"\e[6~", page_down},
+      {"\e[2~", insert},
       {"\e[3~", del},
   };
   // Alt with a letter or digit arrives as ESC and the key (either case for letters).
@@ -133,7 +100,7 @@ std::vector<Sequence> built_in() {
     t.push_back({std::string("\e") + static_cast<char>('A' + i), alt_letter_scan[i]});
   }
   for (int i = 0; alt_digits[i]; ++i)
-    t.push_back({std::string("\e") + alt_digits[i], static_cast<std::uint8_t>(120 + i)});
+    t.push_back({std::string("\e") + alt_digits[i], static_cast<std::uint8_t>(alt_1 + i)});
   return t;
 }
 

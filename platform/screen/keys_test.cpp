@@ -18,63 +18,79 @@ std::vector<keys::PcKey> decode(std::string_view bytes, std::int64_t now = 0) {
   return out;
 }
 
+// The names stand for the PC keyboard's own numbers, which the local key files
+// carry as bytes.
+TEST(Keys, ScanCodeNamesHoldThePcNumbers) {
+  using namespace keys::scan;
+  const int pairs[][2] = {{f1, 59},          {f10, 68},   {shift_f1, 84}, {shift_f10, 93},
+                          {alt_q, 16},       {alt_p, 25}, {alt_a, 30},    {alt_l, 38},
+                          {alt_z, 44},       {alt_m, 50}, {alt_i, 23},    {alt_x, 45},
+                          {home, 71},        {up, 72},    {page_up, 73},  {left, 75},
+                          {right, 77},       {end, 79},   {down, 80},     {page_down, 81},
+                          {insert, 82},      {del, 83},   {alt_1, 120},   {alt_0, 129},
+                          {alt_equals, 131}, {f11, 133},  {f12, 134}};
+  for (const auto &p : pairs)
+    EXPECT_EQ(p[0], p[1]);
+}
+
 TEST(Keys, TerminalSequencesBecomePcScanCodes) {
+  using namespace keys::scan;
   struct Case {
     const char *seq;
     int scan;
   } cases[] = {
       // tmux (whatever TERM says) and xterm
-      {"\x1b[1~", 71},
-      {"\x1bOP", 59},
-      {"\x1b[15~", 63},
-      {"\x1b[1;2P", 84},
-      {"\x1bx", 45},
-      {"\x1b[H", 71},
-      {"\x1bOH", 71},
-      {"\x1b[F", 79},
-      {"\x1bOF", 79},
-      {"\x1b[4~", 79},
-      {"\x1bOQ", 60},
-      {"\x1bOR", 61},
-      {"\x1bOS", 62},
-      {"\x1b[17~", 64},
-      {"\x1b[18~", 65},
-      {"\x1b[19~", 66},
-      {"\x1b[20~", 67},
-      {"\x1b[21~", 68},
-      {"\x1b[1;2S", 87},
-      {"\x1b[15;2~", 88},
-      {"\x1b[21;2~", 93},
+      {"\x1b[1~", home},
+      {"\x1bOP", f1},
+      {"\x1b[15~", f5},
+      {"\x1b[1;2P", shift_f1},
+      {"\x1bx", alt_x},
+      {"\x1b[H", home},
+      {"\x1bOH", home},
+      {"\x1b[F", end},
+      {"\x1bOF", end},
+      {"\x1b[4~", end},
+      {"\x1bOQ", f2},
+      {"\x1bOR", f3},
+      {"\x1bOS", f4},
+      {"\x1b[17~", f6},
+      {"\x1b[18~", f7},
+      {"\x1b[19~", f8},
+      {"\x1b[20~", f9},
+      {"\x1b[21~", f10},
+      {"\x1b[1;2S", shift_f4},
+      {"\x1b[15;2~", shift_f5},
+      {"\x1b[21;2~", shift_f10},
       // VT220 / rxvt and the Linux console
-      {"\x1b[11~", 59},
-      {"\x1b[14~", 62},
-      {"\x1b[[A", 59},
-      {"\x1b[[E", 63},
-      {"\x1b[25~", 86},
-      {"\x1b[34~", 93},
-      {"\x1b[7~", 71},
-      {"\x1b[8~", 79},
+      {"\x1b[11~", f1},
+      {"\x1b[14~", f4},
+      {"\x1b[[A", f1},
+      {"\x1b[[E", f5},
+      {"\x1b[25~", shift_f3},
+      {"\x1b[34~", shift_f10},
+      {"\x1b[7~", home},
+      {"\x1b[8~", end},
       // cursor and editing keys
-      {"\x1b[A", 72},
-      {"\x1b[B", 80},
-      {"\x1b[D", 75},
-      {"\x1b[C", 77},
-      {"\x1bOA", 72},
-      {"\x1b[5~", 73},
-      {"\x1b[6~", 81},
-      {"\x1b[2~", 82},
-      {"\x1b[3~", 83},
+      {"\x1b[A", up},
+      {"\x1b[B", down},
+      {"\x1b[D", left},
+      {"\x1b[C", right},
+      {"\x1bOA", up},
+      {"\x1b[5~", page_up},
+      {"\x1b[6~", page_down},
+      {"\x1b[2~", insert},
+      {"\x1b[3~", del},
       // Alt letters in either case, and Alt digits
       {"\x1b"
        "a",
-       30},
-      {"\x1bN", 49},
-      {"\x1bz", 44},
-      {"\x1bq", 16},
-      {"\x1bm", 50},
+       alt_a},
+      {"\x1bN", alt_n},
+      {"\x1bz", alt_z},
+      {"\x1bq", alt_q},
+      {"\x1bm", alt_m},
       {"\x1b"
        "1",
-       120},
+       alt_1},
   };
   for (const auto &c : cases) {
     const auto keys = decode(c.seq);
@@ -113,7 +129,7 @@ TEST(Keys, LoneEscWaitsForItsTimeoutThenIsEsc) {
   // ESC O is a prefix of F1 and also Alt-Shift-O: on the timeout it is Alt-O.
   auto esc_o = decode("\x1bO");
   ASSERT_EQ(esc_o.size(), 1u);
-  EXPECT_EQ(esc_o[0].scan, 24);
+  EXPECT_EQ(esc_o[0].scan, keys::scan::alt_o);
   // Two ESCs in a row: the first is ESC at once, the second waits.
   auto two = decode("\x1b\x1b");
   ASSERT_EQ(two.size(), 2u);
@@ -129,7 +145,7 @@ TEST(Keys, SequenceSplitAcrossReadsIsOneKey) {
   EXPECT_FALSE(keys::next_key(d, k, 40));
   keys::feed(d, "~x", 60);
   ASSERT_TRUE(keys::next_key(d, k, 60));
-  EXPECT_EQ(k.scan, 63);
+  EXPECT_EQ(k.scan, keys::scan::f5);
   ASSERT_TRUE(keys::next_key(d, k, 60));
   EXPECT_EQ(k.ch, 'x');
 }
@@ -158,13 +174,13 @@ TEST(Keys, Utf8CharactersMapToCodePage437) {
 }
 
 TEST(Keys, TerminfoStringsAreAddedWithoutOverridingKnownOnes) {
-  keys::add_sequence("\x1b[99~", 63);
-  keys::add_sequence("\x1b[A", 80);
-  EXPECT_EQ(keys::lookup("\x1b[99~"), 63);
-  EXPECT_EQ(keys::lookup("\x1b[A"), 72);
+  keys::add_sequence("\x1b[99~", keys::scan::f5);
+  keys::add_sequence("\x1b[A", keys::scan::down);
+  EXPECT_EQ(keys::lookup("\x1b[99~"), keys::scan::f5);
+  EXPECT_EQ(keys::lookup("\x1b[A"), keys::scan::up);
   const auto k = decode("\x1b[99~");
   ASSERT_EQ(k.size(), 1u);
-  EXPECT_EQ(k[0].scan, 63);
+  EXPECT_EQ(k[0].scan, keys::scan::f5);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The PC text screen in memory: the cells, the cursor and the BIOS video operations,
-// with a change counter for the renderer and the text forms for tests and dumps.
+// The PC text screen in memory: the cells, the cursor and the BIOS video operations on
+// a given screen, the door's own screen, and the text forms for tests and dumps.
 #include "platform/screen/screen_model.h"
 
 #include "platform/charset/cp437.h"
@@ -11,12 +11,7 @@ namespace screen_model {
 
 namespace {
 
-Cell cells[rows][columns];
-int cur_col = 0;
-int cur_row = 0;
-int bells_total = 0;
-int bells_unsounded = 0;
-std::uint64_t changes = 0;
+Screen the_door_screen;
 
 int clamp(int v, int lo, int hi) {
   return std::max(lo, std::min(hi, v));
@@ -24,52 +19,48 @@ int clamp(int v, int lo, int hi) {
 
 } // namespace
 
-void reset(std::uint8_t attr) {
-  for (auto &row : cells)
+// ---- Operations on a given screen ----
+
+void reset(Screen &s, std::uint8_t attr) {
+  for (auto &row : s.cells)
     for (auto &c : row)
       c = Cell{' ', attr};
-  cur_col = cur_row = 0;
-  bells_total = bells_unsounded = 0;
-  ++changes;
+  s.cursor_column = s.cursor_row = 0;
+  s.bells_total = s.bells_unsounded = 0;
+  ++s.generation;
 }
 
-const Cell &cell(int column, int row) {
-  return cells[clamp(row, 0, rows - 1)][clamp(column, 0, columns - 1)];
+const Cell &cell(const Screen &s, int column, int row) {
+  return s.cells[clamp(row, 0, rows - 1)][clamp(column, 0, columns - 1)];
 }
 
-int cursor_column() {
-  return cur_col;
-}
-int cursor_row() {
-  return cur_row;
-}
-
-void set_cursor(int column, int row) {
+void set_cursor(Screen &s, int column, int row) {
   column = clamp(column, 0, columns - 1);
   row = clamp(row, 0, rows - 1);
-  if (column != cur_col || row != cur_row)
-    ++changes;
-  cur_col = column;
-  cur_row = row;
+  if (column != s.cursor_column || row != s.cursor_row)
+    ++s.generation;
+  s.cursor_column = column;
+  s.cursor_row = row;
 }
 
-void write_char(std::uint8_t ch, std::uint8_t attr) {
-  cells[cur_row][cur_col] = Cell{ch, attr};
-  ++changes;
+void write_char(Screen &s, std::uint8_t ch, std::uint8_t attr) {
+  s.cells[clamp(s.cursor_row, 0, rows - 1)][clamp(s.cursor_column, 0, columns - 1)] =
+      Cell{ch, attr};
+  ++s.generation;
 }
 
-void blank(int top, int left, int bottom, int right, std::uint8_t attr) {
+void blank(Screen &s, int top, int left, int bottom, int right, std::uint8_t attr) {
   top = clamp(top, 0, rows - 1);
   bottom = clamp(bottom, 0, rows - 1);
   left = clamp(left, 0, columns - 1);
   right = clamp(right, 0, columns - 1);
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c)
-      cells[r][c] = Cell{' ', attr};
-  ++changes;
+      s.cells[r][c] = Cell{' ', attr};
+  ++s.generation;
 }
 
-void scroll_up(int top, int left, int bottom, int right, int lines, std::uint8_t attr) {
+void scroll_up(Screen &s, int top, int left, int bottom, int right, int lines, std::uint8_t attr) {
   top = clamp(top, 0, rows - 1);
   bottom = clamp(bottom, 0, rows - 1);
   left = clamp(left, 0, columns - 1);
@@ -77,64 +68,110 @@ void scroll_up(int top, int left, int bottom, int right, int lines, std::uint8_t
   if (top > bottom || left > right)
     return;
   if (lines <= 0 || lines > bottom - top) {
-    blank(top, left, bottom, right, attr);
+    blank(s, top, left, bottom, right, attr);
     return;
   }
   for (int r = top; r <= bottom - lines; ++r)
-    std::copy(&cells[r + lines][left], &cells[r + lines][right] + 1, &cells[r][left]);
-  blank(bottom - lines + 1, left, bottom, right, attr);
+    std::copy(&s.cells[r + lines][left], &s.cells[r + lines][right] + 1, &s.cells[r][left]);
+  blank(s, bottom - lines + 1, left, bottom, right, attr);
 }
 
-void ring_bell() {
-  ++bells_total;
-  ++bells_unsounded;
+void ring_bell(Screen &s) {
+  ++s.bells_total;
+  ++s.bells_unsounded;
 }
-int bells_rung() {
-  return bells_total;
-}
-int take_bells() {
-  int n = bells_unsounded;
-  bells_unsounded = 0;
+
+int take_bells(Screen &s) {
+  int n = s.bells_unsounded;
+  s.bells_unsounded = 0;
   return n;
 }
 
-std::uint64_t generation() {
-  return changes;
-}
-
-std::string row_text(int row) {
-  std::string s;
+std::string row_text(const Screen &s, int row) {
+  std::string t;
   for (int c = 0; c < columns; ++c)
-    s += cp437::to_utf8(cell(c, row).ch);
-  return s;
+    t += cp437::to_utf8(cell(s, c, row).ch);
+  return t;
 }
 
-std::string text() {
-  std::string s;
+std::string text(const Screen &s) {
+  std::string t;
   for (int r = 0; r < rows; ++r)
-    s += row_text(r) + "\n";
-  return s;
+    t += row_text(s, r) + "\n";
+  return t;
 }
 
-std::string dump() {
-  std::string s = text();
+std::string dump(const Screen &s) {
+  std::string t = text(s);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "cursor %d,%d\n", cur_col + 1, cur_row + 1);
-  s += buf;
+  std::snprintf(buf, sizeof buf, "cursor %d,%d\n", s.cursor_column + 1, s.cursor_row + 1);
+  t += buf;
   for (int r = 0; r < rows; ++r) {
     std::snprintf(buf, sizeof buf, "attr %02d", r + 1);
-    s += buf;
+    t += buf;
     for (int c = 0; c < columns;) {
       int n = 1;
-      while (c + n < columns && cells[r][c + n].attr == cells[r][c].attr)
+      while (c + n < columns && s.cells[r][c + n].attr == s.cells[r][c].attr)
         ++n;
-      std::snprintf(buf, sizeof buf, " %02X:%d", cells[r][c].attr, n);
-      s += buf;
+      std::snprintf(buf, sizeof buf, " %02X:%d", s.cells[r][c].attr, n);
+      t += buf;
       c += n;
     }
-    s += "\n";
+    t += "\n";
   }
-  return s;
+  return t;
+}
+
+// ---- The door's screen ----
+
+Screen &door_screen() {
+  return the_door_screen;
+}
+
+void reset(std::uint8_t attr) {
+  reset(the_door_screen, attr);
+}
+const Cell &cell(int column, int row) {
+  return cell(the_door_screen, column, row);
+}
+int cursor_column() {
+  return the_door_screen.cursor_column;
+}
+int cursor_row() {
+  return the_door_screen.cursor_row;
+}
+void set_cursor(int column, int row) {
+  set_cursor(the_door_screen, column, row);
+}
+void write_char(std::uint8_t ch, std::uint8_t attr) {
+  write_char(the_door_screen, ch, attr);
+}
+void scroll_up(int top, int left, int bottom, int right, int lines, std::uint8_t attr) {
+  scroll_up(the_door_screen, top, left, bottom, right, lines, attr);
+}
+void blank(int top, int left, int bottom, int right, std::uint8_t attr) {
+  blank(the_door_screen, top, left, bottom, right, attr);
+}
+void ring_bell() {
+  ring_bell(the_door_screen);
+}
+int bells_rung() {
+  return the_door_screen.bells_total;
+}
+int take_bells() {
+  return take_bells(the_door_screen);
+}
+std::uint64_t generation() {
+  return the_door_screen.generation;
+}
+std::string text() {
+  return text(the_door_screen);
+}
+std::string row_text(int row) {
+  return row_text(the_door_screen, row);
+}
+std::string dump() {
+  return dump(the_door_screen);
 }
 
 } // namespace screen_model

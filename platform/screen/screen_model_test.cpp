@@ -77,4 +77,26 @@ TEST(ScreenModel, DumpHasTheTextTheCursorAndAttributeRuns) {
   EXPECT_EQ(screen_dump::row(last, 1), std::string(80, ' '));
 }
 
+// A Screen is a value: changes to one leave a copy and the door's screen alone, and its
+// generation grows with every change.
+TEST(ScreenModel, ScreensAreIndependentValues) {
+  screen_model::reset(0x07);
+  screen_model::Screen window;
+  screen_model::reset(window, 0x1F);
+  const std::uint64_t g = window.generation;
+  screen_model::set_cursor(window, 3, 2);
+  screen_model::write_char(window, 0xDB, 0x1F);
+  EXPECT_EQ(window.generation, g + 2);
+  const screen_model::Screen saved = window;
+  screen_model::scroll_up(window, 0, 0, 24, 79, 1, 0x07);
+  EXPECT_EQ(screen_model::cell(saved, 3, 2).ch, 0xDB);
+  EXPECT_EQ(screen_model::cell(window, 3, 1).ch, 0xDB);
+  EXPECT_EQ(screen_model::row_text(window, 1), "   █" + std::string(76, ' '));
+  EXPECT_EQ(screen_model::cell(3, 2).ch, ' '); // the door's screen is untouched
+  EXPECT_EQ(screen_model::cursor_column(), 0);
+  screen_model::ring_bell(window);
+  EXPECT_EQ(screen_model::bells_rung(), 0);
+  EXPECT_EQ(screen_model::take_bells(window), 1);
+}
+
 } // namespace

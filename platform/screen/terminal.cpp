@@ -1,9 +1,10 @@
-// The renderer over ncursesw: colour pairs for the PC attributes, the cell-by-cell
-// paint of the model, resizes, terminfo's key strings, suspend, resume and the last screen.
+// The renderer over ncursesw: PC colour pairs, painting what changed since the last draw,
+// resizes, terminfo's key strings, suspend, resume and the last screen.
 #include "platform/screen/terminal.h"
 
 #include "platform/charset/cp437.h"
 #include "platform/screen/keys.h"
+#include "platform/screen/screen_diff.h"
 #include "platform/screen/screen_model.h"
 
 #include <climits>
@@ -28,6 +29,11 @@ bool is_open = false;
 bool suspended = false;
 bool is_utf8 = false;
 bool alternate_screen = false; // the terminal has one, and leaving it hides our screen
+
+// The screen as the last draw painted it; not valid when the terminal's contents cannot
+// be trusted (just opened, resumed after an outside program, resized).
+screen_model::Screen shown;
+bool shown_valid = false;
 
 // Set by SIGWINCH; the next draw takes the new size and repaints.
 volatile std::sig_atomic_t size_changed = 0;
@@ -112,13 +118,16 @@ void add_terminfo_keys() {
     const char *name;
     std::uint8_t scan;
   };
+  using namespace keys::scan;
   static constexpr Cap caps[] = {
-      {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},
-      {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
-      {"kf13", 84},  {"kf14", 85},  {"kf15", 86},  {"kf16", 87},  {"kf17", 88},  {"kf18", 89},
-      {"kf19", 90},  {"kf20", 91},  {"kf21", 92},  {"kf22", 93},  {"khome", 71}, {"kend", 79},
-      {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kcuu1", 72}, {"kcud1", 80},
-      {"kcub1", 75}, {"kcuf1", 77},
+      {"kf1", f1},        {"kf2", f2},         {"kf3", f3},        {"kf4", f4},
+      {"kf5", f5},        {"kf6", f6},         {"kf7", f7},        {"kf8", f8},
+      {"kf9", f9},        {"kf10", f10},       {"kf11", f11},      {"kf12", f12},
+      {"kf13", shift_f1}, {"kf14", shift_f2},  {"kf15", shift_f3}, {"kf16", shift_f4},
+      {"kf17", shift_f5}, {"kf18", shift_f6},  {"kf19", shift_f7}, {"kf20", shift_f8},
+      {"kf21", shift_f9}, {"kf22", shift_f10}, {"khome", home},    {"kend", end},
+      {"kpp", page_up},   {"knp", page_down},  {"kich1", insert},  {"kdch1", del},
+      {"kcuu1", up},      {"kcud1", down},     {"kcub1", left},    {"kcuf1", right},
   };
   for (const auto &c : caps) {
     const char *s = tigetstr(c.name);
@@ -148,31 +157,38 @@ void paint_too_small_notice(int row) {
   wattr_set(stdscr, A_NORMAL, 0, nullptr);
 }
 
-// The model at the terminal's top left, as much as fits; on a terminal smaller than the
-// screen its last row says so instead of showing a screen row.
-void paint() {
+void paint_cell(int column, int row, const screen_model::Cell &cell) {
+  wchar_t wc[2] = {static_cast<wchar_t>(cp437::to_unicode(cell.ch)), 0};
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  curses_attr(cell.attr, attrs, pair);
+  cchar_t cc;
+  setcchar(&cc, wc, attrs, pair, nullptr);
+  mvwadd_wch(stdscr, row, column,
+             &cc); // the last cell reports ERR (no room to advance) but is drawn
+}
+
+// The changed runs of the screen at the terminal's top left, as much as fits; on a
+// terminal smaller than the screen its last row says so instead of showing a screen row.
+void paint(const screen_model::Screen &now, const screen_diff::Changes &changes) {
   const bool too_small = LINES < screen_model::rows || COLS < screen_model::columns;
   int max_rows = LINES < screen_model::rows ? LINES : screen_model::rows;
   if (too_small && max_rows == LINES)
     --max_rows;
   const int max_cols = COLS < screen_model::columns ? COLS : screen_model::columns;
-  for (int r = 0; r < max_rows; ++r)
-    for (int c = 0; c < max_cols; ++c) {
-      const screen_model::Cell &cell = screen_model::cell(c, r);
-      wchar_t wc[2] = {static_cast<wchar_t>(cp437::to_unicode(cell.ch)), 0};
-      attr_t attrs = A_NORMAL;
-      short pair = 0;
-      curses_attr(cell.attr, attrs, pair);
-      cchar_t cc;
-      setcchar(&cc, wc, attrs, pair, nullptr);
-      mvwadd_wch(stdscr, r, c, &cc); // the last cell reports ERR (no room to advance) but is drawn
-    }
+  for (const screen_diff::Run &run : changes.runs) {
+    if (run.row >= max_rows)
+      continue;
+    const int end = run.column + run.length < max_cols ? run.column + run.length : max_cols;
+    for (int c = run.column; c < end; ++c)
+      paint_cell(c, run.row, now.cells[run.row][c]);
+  }
   if (too_small)
     paint_too_small_notice(LINES - 1);
   if (max_rows <= 0 || max_cols <= 0)
     return;
-  wmove(stdscr, screen_model::cursor_row() < max_rows ? screen_model::cursor_row() : max_rows - 1,
-        screen_model::cursor_column() < max_cols ? screen_model::cursor_column() : max_cols - 1);
+  wmove(stdscr, changes.cursor_row < max_rows ? changes.cursor_row : max_rows - 1,
+        changes.cursor_column < max_cols ? changes.cursor_column : max_cols - 1);
 }
 
 bool blank_cell(std::uint8_t ch) {
@@ -250,6 +266,7 @@ bool open() {
   alternate_screen = leave && leave != reinterpret_cast<char *>(-1) && *leave;
   is_open = true;
   suspended = false;
+  shown_valid = false;
   clearok(curscr, TRUE);
   draw();
   return true;
@@ -283,9 +300,14 @@ bool size_change_pending() {
 void draw() {
   if (!active())
     return;
-  if (size_changed)
+  if (size_changed) {
     take_new_size();
-  paint();
+    shown_valid = false;
+  }
+  const screen_model::Screen &now = screen_model::door_screen();
+  paint(now, screen_diff::changes(shown_valid ? &shown : nullptr, now));
+  shown = now;
+  shown_valid = true;
   wnoutrefresh(stdscr);
   doupdate();
   for (int n = screen_model::take_bells(); n > 0; --n)
@@ -305,6 +327,7 @@ void resume() {
     return;
   reset_prog_mode();
   suspended = false;
+  shown_valid = false;
   clearok(curscr, TRUE); // the outside program left who knows what: repaint every cell
   draw();
 }

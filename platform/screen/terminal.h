@@ -1,4 +1,4 @@
-// The renderer: draws the screen model on the sysop's terminal with ncursesw (code
+// The renderer: draws the door's screen on the sysop's terminal with ncursesw (code
 // page 437 glyphs, 16 PC colours, blink, the cursor) and gives the terminal back.
 #pragma once
 
@@ -18,10 +18,10 @@ bool active();
 // True when the terminal's character set is UTF-8 (typed non-ASCII characters arrive
 // as UTF-8 and are mapped back to code page 437).
 bool utf8();
-// Draws the model as it is now (ncurses sends only what changed) and sounds the bells
-// rung since the last draw. After a change of the terminal's size (SIGWINCH) it repaints
-// all: the screen at the top left; on a terminal smaller than 80x25 what fits, and a
-// notice on its last row.
+// Draws the door's screen as it is now: paints the cells that changed since the last
+// draw (screen_diff) and sounds the bells rung since then. After opening, resuming or a
+// change of the terminal's size (SIGWINCH) it repaints all: the screen at the top left; on
+// a terminal smaller than 80x25 what fits, and a notice on its last row.
 void draw();
 // True when the terminal's size changed since the last draw.
 bool size_change_pending();

@@ -10,15 +10,6 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-std::int64_t now_ms() {
-  const pc_clock::TimeOfDay t = pc_clock::clock().time_of_day();
-  return ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
-}
-
-} // namespace
-
 int main() {
   if (!terminal::open())
     return 2;
@@ -34,7 +25,7 @@ int main() {
   int count = 0;
   for (;;) {
     keys::PcKey k;
-    while (keys->next(k, now_ms())) {
+    while (keys->next(k)) {
       if (k.ch == 'q') {
         terminal::close();
         return 0;
@@ -47,7 +38,7 @@ int main() {
       terminal::draw();
     }
     const int fd = keys->fd();
-    const int wait = keys->wait_ms(now_ms());
+    const int wait = keys->wait_ms();
     pc_clock::clock().wait(wait >= 0 ? wait : 1000, &fd, fd >= 0 ? 1 : 0);
   }
 }

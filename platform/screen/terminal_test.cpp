@@ -1,5 +1,6 @@
 // The renderer and key decoder inside a real terminal: a small program runs in tmux, and
 // the pane must show the code page 437 box in colour and each decoded key.
+#include "platform/screen/keys.h"
 #include "tests/support/terminal.h"
 
 #include <gtest/gtest.h>
@@ -42,18 +43,25 @@ TEST_F(Tmux, BoxColoursAndDecodedKeysComeThrough) {
       << before;
 
   // Keys as tmux sends them, whatever TERM says: F5, Home, Shift-F1, Alt-x, then a lone ESC.
+  // The check program shows each as "KEY count character scan".
+  auto shows = [&](int count, int ch, int scan) {
+    const std::string line =
+        "KEY " + std::to_string(count) + " " + std::to_string(ch) + " " + std::to_string(scan);
+    EXPECT_NE(wait_for(line).find(line), std::string::npos);
+  };
+  using namespace keys::scan;
   send("F5");
-  EXPECT_NE(wait_for("KEY 1 0 63").find("KEY 1 0 63"), std::string::npos);
+  shows(1, 0, f5);
   send("Home");
-  EXPECT_NE(wait_for("KEY 2 0 71").find("KEY 2 0 71"), std::string::npos);
+  shows(2, 0, home);
   send("S-F1");
-  EXPECT_NE(wait_for("KEY 3 0 84").find("KEY 3 0 84"), std::string::npos);
+  shows(3, 0, shift_f1);
   send("M-x");
-  EXPECT_NE(wait_for("KEY 4 0 45").find("KEY 4 0 45"), std::string::npos);
+  shows(4, 0, alt_x);
   send("Escape");
-  EXPECT_NE(wait_for("KEY 5 27 0").find("KEY 5 27 0"), std::string::npos);
+  shows(5, 27, 0);
   send("PgDn");
-  EXPECT_NE(wait_for("KEY 6 0 81").find("KEY 6 0 81"), std::string::npos);
+  shows(6, 0, page_down);
   send("q");
 }
 

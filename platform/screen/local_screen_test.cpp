@@ -1,9 +1,9 @@
 // Tests of the local screen: the BIOS writer and its scroll region, the two channels,
-// the 0-then-scan-code key rule, and the screen dump and local key file of a real start.
-#include "runtime/local_screen.h"
+// the 0-then-scan-code key rule, and the screen dump, local key file and binding of a real start.
+#include "platform/screen/local_screen.h"
 
-#include "common/dos_file.h"
 #include "platform/clock/clock.h"
+#include "platform/screen/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -172,19 +172,19 @@ TEST(LocalScreen, CallerTextScrollingTheRegionNeverMovesTheStatusRows) {
 
 TEST(LocalScreen, ExtendedKeyReadsAsZeroThenItsScanCode) {
   ls::init_model_only();
-  ls::push_extended_key(63); // F5
+  ls::push_extended_key(keys::scan::f5);
   EXPECT_TRUE(ls::key_pressed());
   EXPECT_EQ(ls::read_key(), 0);
-  EXPECT_EQ(ls::pending_scan, 63);
+  EXPECT_EQ(ls::pending_scan, keys::scan::f5);
   EXPECT_TRUE(ls::key_pressed());
-  EXPECT_EQ(ls::read_key(), 63);
+  EXPECT_EQ(ls::read_key(), keys::scan::f5);
   EXPECT_EQ(ls::pending_scan, 0);
   EXPECT_FALSE(ls::key_pressed());
 
-  ls::push_keys(std::string("a\0\x44\r", 4));
+  ls::push_keys(std::string{'a', '\0', char(keys::scan::f10), '\r'});
   EXPECT_EQ(ls::read_key(), 'a');
   EXPECT_EQ(ls::read_key(), 0);
-  EXPECT_EQ(ls::read_key(), 68);
+  EXPECT_EQ(ls::read_key(), keys::scan::f10);
   EXPECT_EQ(ls::read_key(), 13);
 }
 
@@ -195,7 +195,25 @@ std::string read_file(const std::string &path) {
   return s.str();
 }
 
+int binds = 0, unbinds = 0;
+void bind_counted() {
+  ++binds;
+}
+void unbind_counted() {
+  ++unbinds;
+}
+
+TEST(LocalScreen, BindingWaitsForARealStart) {
+  binds = unbinds = 0;
+  ls::init_model_only();
+  ls::set_binding({bind_counted, unbind_counted});
+  EXPECT_EQ(binds, 0); // tests and tools keep the layers above as they are
+  ls::set_binding({});
+  EXPECT_EQ(unbinds, 0);
+}
+
 TEST(LocalScreen, RealStartDumpsTheScreenReadsTheKeyFileAndTakesStdout) {
+  binds = unbinds = 0;
   char tmpl[] = "/tmp/velm_screen_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl, dump = dir + "/screen.txt", keys = dir + "/keys";
@@ -226,28 +244,30 @@ TEST(LocalScreen, RealStartDumpsTheScreenReadsTheKeyFileAndTakesStdout) {
   EXPECT_NE(read_file(dump).find("\nrow 25"), std::string::npos); // interval passed: drawn
   EXPECT_NE(read_file(dump).find("cursor 7,25\n"), std::string::npos);
 
-  // The file layer's failure line is a local notice on the BIOS writer, CR LF ended.
-  ls::set_cursor(1, 10);
-  EXPECT_EQ(dos_file::dos_create(dir + "/nodir/x.txt"), -1);
-  EXPECT_EQ(ls::row_text(10).substr(0, 29 + dir.size() + 12),
-            "DOS error [dir not found] on " + dir + "/nodir/x.txt");
-  EXPECT_EQ(cursor().col, 1);
-  EXPECT_EQ(cursor().row, 11);
+  // A binding named once the console runs is bound at once, and undone at shutdown.
+  ls::set_binding({bind_counted, unbind_counted});
+  EXPECT_EQ(binds, 1);
+  EXPECT_EQ(unbinds, 0);
 
   {
     const int w = open(keys.c_str(), O_WRONLY);
     ASSERT_GE(w, 0);
-    ASSERT_EQ(write(w, "y\0\x43", 3), 3);
+    const char typed[] = {'y', '\0', char(keys::scan::f9)};
+    ASSERT_EQ(write(w, typed, 3), 3);
     close(w);
   }
   EXPECT_EQ(ls::read_key(), 'y');
   EXPECT_EQ(ls::read_key(), 0);
-  EXPECT_EQ(ls::read_key(), 67);
+  EXPECT_EQ(ls::read_key(), keys::scan::f9);
 
   ls::dos_console_write("\x1b[2Jbye");
   ls::shutdown();
   EXPECT_NE(read_file(dump).find("bye"), std::string::npos);
   EXPECT_EQ(std::cout.rdbuf(), real_stdout); // standard output given back
+  EXPECT_EQ(unbinds, 1);
+  ls::shutdown(); // a second shutdown undoes nothing twice
+  EXPECT_EQ(unbinds, 1);
+  ls::set_binding({});
   pc_clock::set_clock(nullptr);
   unlink(dump.c_str());
   unlink(keys.c_str());

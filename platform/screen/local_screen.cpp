@@ -1,9 +1,7 @@
 // The sysop's local screen and keyboard: the BIOS writer with its scroll region, DOS
 // standard output through the ANSI console, coalesced redraws, and PC key reading.
-#include "runtime/local_screen.h"
+#include "platform/screen/local_screen.h"
 
-#include "common/dos_file.h"
-#include "common/util.h"
 #include "platform/clock/clock.h"
 #include "platform/screen/ansi_console.h"
 #include "platform/screen/exit_hooks.h"
@@ -29,10 +27,12 @@ bool status_shown = false;
 namespace {
 
 constexpr int redraw_interval_ms = 40; // a burst of output costs at most one draw per interval
-constexpr std::int64_t day_ms = 24LL * 60 * 60 * 1000;
 
 bool started = false;
 bool model_only = false;
+bool live = false; // started for real and not shut down since
+Binding binding;
+bool bound = false; // binding.bind ran and binding.unbind has not
 std::string dump_path;
 std::unique_ptr<key_source::KeySource> source;
 bool terminal_source = false; // source reads the terminal (not the local key file)
@@ -41,17 +41,11 @@ std::deque<keys::PcKey> ready;
 
 std::uint64_t drawn_generation = ~0ULL;
 int drawn_bells = 0;
-std::int64_t last_draw_ms = -1;
+std::int64_t last_draw_ms = -1; // never drawn
 
+// Intervals are timed on the clock's monotonic reading: midnight is nothing to them.
 std::int64_t now_ms() {
-  const pc_clock::TimeOfDay t = pc_clock::clock().time_of_day();
-  return ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
-}
-
-// Time since an earlier reading of now_ms(), across midnight.
-std::int64_t since(std::int64_t earlier) {
-  std::int64_t d = now_ms() - earlier;
-  return d < 0 ? d + day_ms : d;
+  return pc_clock::clock().monotonic_ms();
 }
 
 // ---- std::cout bound to the BIOS writer ----
@@ -94,10 +88,19 @@ void bind_cout() {
     saved_cout = std::cout.rdbuf(&bios_buf);
 }
 
-// The file layer's messages ("DOS error [...] on ...", "DISK FULL!  Copying to ...")
-// are local notices: one line each on bios_screen, never on the caller's line.
-void file_layer_line(std::string_view line) {
-  bios_write_line(line);
+void run_bind() {
+  if (live && !bound && binding.bind) {
+    bound = true;
+    binding.bind();
+  }
+}
+
+void run_unbind() {
+  if (!bound)
+    return;
+  bound = false;
+  if (binding.unbind)
+    binding.unbind();
 }
 
 void draw() {
@@ -122,7 +125,7 @@ bool rendering() {
 
 bool fetch_key() {
   keys::PcKey k;
-  if (pushed.next(k, 0) || (source && source->next(k, now_ms()))) {
+  if (pushed.next(k) || (source && source->next(k))) {
     ready.push_back(k);
     return true;
   }
@@ -191,8 +194,8 @@ void init() {
     }
   }
   bind_cout();
-  dos_file::set_message_sink(file_layer_line);
-  util::set_before_wait(refresh_now); // every timed wait shows what was written before it
+  live = true;
+  run_bind();
   exit_hooks::run_at_exit(shutdown);
   draw();
 }
@@ -200,6 +203,7 @@ void init() {
 void init_model_only() {
   started = true;
   model_only = true;
+  live = false;
   reset_state();
   // Nothing of an earlier real start stays: no key file or terminal keys, no dump.
   source.reset();
@@ -212,14 +216,20 @@ void shutdown() {
     return;
   if (!dump_path.empty())
     screen_dump::write_atomically(dump_path, screen_model::dump());
-  util::set_before_wait(nullptr);
+  live = false;
+  run_unbind();
   terminal::close_leaving_screen(); // the last messages stay readable after the door
-  dos_file::set_message_sink(nullptr);
   if (saved_cout) {
     std::cout.flush();
     std::cout.rdbuf(saved_cout);
     saved_cout = nullptr;
   }
+}
+
+void set_binding(Binding b) {
+  run_unbind();
+  binding = b;
+  run_bind();
 }
 
 void suspend_terminal() {
@@ -248,7 +258,7 @@ bool terminal_active() {
 void refresh() {
   if (!rendering() || !changed())
     return;
-  if (last_draw_ms >= 0 && since(last_draw_ms) < redraw_interval_ms)
+  if (last_draw_ms >= 0 && now_ms() - last_draw_ms < redraw_interval_ms)
     return;
   draw();
 }
@@ -265,7 +275,7 @@ int keyboard_fd() {
 }
 
 int key_wait_ms() {
-  return source ? source->wait_ms(now_ms()) : -1;
+  return source ? source->wait_ms() : -1;
 }
 
 bool key_pressed() {

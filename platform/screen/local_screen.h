@@ -25,8 +25,8 @@ extern bool status_shown;
 
 // Program start: state to its start values (region 25, attribute 0x0F, no pending
 // scan code, status rows not shown), the screen blank with the cursor at 1,1, the
-// runtime's ordinary standard output (std::cout) and the file layer's message lines
-// bound to the BIOS writer.
+// program's ordinary standard output (std::cout) bound to the BIOS writer, and the
+// binding of the layers above run (see set_binding).
 // The sysop's terminal is drawn with ncursesw when standard input and output are both
 // terminals and TERM is set and not "dumb"; otherwise the screen is kept in memory only.
 // Keys come from the terminal, or, when VELMORAN_LOCAL_KEYS names a file or FIFO, from
@@ -39,9 +39,19 @@ void init();
 // memory only, keys only from push_keys(). For tests and tools.
 void init_model_only();
 // Restores the sysop's terminal (safe to call more than once, and from the error trap
-// before it reports), writes the last screen dump and gives std::cout and the file
-// layer's messages back to standard output.
+// before it reports), writes the last screen dump, undoes the binding of the layers
+// above and gives std::cout back to standard output.
 void shutdown();
+// The console knows no layer above it. A layer that routes its own output here (the
+// door's file-layer message lines onto bios_write_line, the redraw before its timed
+// waits) names a binding: bind runs once the console is started for real (at init(),
+// or at once when it already is; never after init_model_only()), unbind in shutdown()
+// before the terminal is given back. A new binding replaces the old one.
+struct Binding {
+  void (*bind)() = nullptr;
+  void (*unbind)() = nullptr;
+};
+void set_binding(Binding binding);
 // Around an outside program that uses the terminal: suspend hands the terminal back in
 // its ordinary mode; resume takes it again and repaints the whole screen.
 void suspend_terminal();

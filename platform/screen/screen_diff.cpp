@@ -1,0 +1,36 @@
+// What changed between two screens: row by row, the stretches of differing cells, and
+// the cursor's move.
+#include "platform/screen/screen_diff.h"
+
+namespace screen_diff {
+
+Changes changes(const screen_model::Screen *before, const screen_model::Screen &after) {
+  using screen_model::columns;
+  using screen_model::rows;
+  Changes out;
+  out.cursor_column = after.cursor_column;
+  out.cursor_row = after.cursor_row;
+  if (!before) {
+    for (int r = 0; r < rows; ++r)
+      out.runs.push_back({r, 0, columns});
+    out.cursor_moved = true;
+    return out;
+  }
+  out.cursor_moved =
+      before->cursor_column != after.cursor_column || before->cursor_row != after.cursor_row;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns;) {
+      if (before->cells[r][c] == after.cells[r][c]) {
+        ++c;
+        continue;
+      }
+      const int start = c;
+      while (c < columns && !(before->cells[r][c] == after.cells[r][c]))
+        ++c;
+      out.runs.push_back({r, start, c - start});
+    }
+  }
+  return out;
+}
+
+} // namespace screen_diff
