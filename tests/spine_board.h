@@ -130,19 +130,30 @@ inline DoorRun run_door(const Board &b, const Options &o) {
   if (door.pid < 0)
     return run;
   if (fifo) {
+    // A door that has ended reads no more keys: a late key is then refused with EPIPE
+    // (never a SIGPIPE that would end the test program), and the checks of the door's
+    // outcome say whether it mattered.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+    auto type = [](int fd, const std::string &k) {
+      const ssize_t n = write(fd, k.data(), k.size());
+      EXPECT_TRUE(n == ssize_t(k.size()) || (n < 0 && errno == EPIPE)) << "keys not written";
+    };
     int fd = open_fifo_writer(keys, o.deadline_s);
     if (fd >= 0) {
-      if (!o.keys.empty()) {
-        EXPECT_EQ(ssize_t(o.keys.size()), write(fd, o.keys.data(), o.keys.size()));
-      }
+      if (!o.keys.empty())
+        type(fd, o.keys);
       for (auto &[text, typed] : o.answers) {
         EXPECT_TRUE(wait_for_screen(b, text)) << "never shown: " << text;
-        EXPECT_EQ(ssize_t(typed.size()), write(fd, typed.data(), typed.size()));
+        type(fd, typed);
       }
       if (o.during)
         o.during(door.pid, fd);
       close(fd);
     }
+    sigaction(SIGPIPE, &before, nullptr);
   }
   const test_support::Outcome ended = test_support::finish(door);
   run.exit_code = ended.status;
