@@ -128,7 +128,7 @@ TEST(SpineCall, SubdirectoryInTheWorkDirStopsTheDoor) {
   mkdir((b.work + "/SUB").c_str(), 0777);
   DoorRun r = run_door(
       b,
-      {.args = {"VELMORAN.CNF", b.pcb}, .answers = {{"(15 second delay)", "\r"}}});
+      {.args = {"VELMORAN.CNF", b.pcb}, .keys = "\r\r", .answers = {{"(15 second delay)", "\r"}}});
   EXPECT_EQ(99, r.exit_code);
   EXPECT_TRUE(has(read_all(b.dir + "/$door.err"), " Runtime error: 5 PC="));
   EXPECT_TRUE(exists(b.work + "/SUB"));
@@ -168,9 +168,8 @@ TEST(SpineCall, WorkDirTooLongToHoldIsRefused) {
   std::filesystem::create_directories(work);
   write_all(parent + "/KEEP.ME", "a file of the parent");
   b.write_config(0, 0, work);
-  DoorRun r = run_door(
-      b,
-      {.args = {"VELMORAN.CNF", b.pcb}, .answers = {{"(15 second delay)", "\r"}}});
+  DoorRun r =
+      run_door(b, {.args = {"VELMORAN.CNF", b.pcb}, .answers = {{"(15 second delay)", "\r"}}});
   EXPECT_EQ(99, r.exit_code);
   EXPECT_TRUE(has(read_all(b.dir + "/$door.err"), " WorkDir is too long")) << r.screen;
   EXPECT_TRUE(exists(parent + "/KEEP.ME"));
