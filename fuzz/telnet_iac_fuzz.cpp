@@ -1,7 +1,7 @@
 // Fuzz target: telnet IAC decoding of what a line brings, in pieces the input chooses;
 // and data escaped for the line decodes back to itself.
 #include "fuzz/fuzz_support.h"
-#include "shell/telnet_iac.h"
+#include "platform/port/telnet_iac.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size == 0)

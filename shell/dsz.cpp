@@ -3,8 +3,8 @@
 #include "shell/dsz.h"
 
 #include "platform/dos/host_file.h"
+#include "platform/port/line_pump.h"
 #include "platform/process/process.h"
-#include "shell/line_pump.h"
 #include "shell/names.h"
 #include "shell/path_search.h"
 

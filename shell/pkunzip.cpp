@@ -279,8 +279,11 @@ int extract(zip_t *za, zip_uint64_t index, const Options &o, const host_io::Stre
     host_file::abandon_replace(out_file); // no partial file is left
     return code;
   }
-  // The old copy goes just before the new one takes its name: a reader never sees a
-  // partly written file.
+  // The old copy is removed just before the new one is renamed into place, which is not
+  // one atomic step: a reader never sees a partly written file, but between the two it
+  // finds no file of that name, and a run ended there leaves only the temporary file.
+  // Renaming over the old copy would close that gap, but on ext4 it makes the kernel
+  // write the new data out at once, which costs each run more than the extraction.
   std::int64_t mtime = (st.valid & ZIP_STAT_MTIME) ? std::int64_t(st.mtime) : -1;
   if (!host_file::commit_replace(out_file, mtime, true)) {
     int error = host_file::last_error();

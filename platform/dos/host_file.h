@@ -65,9 +65,11 @@ struct Replacement {
 bool begin_replace(const std::string &target, const char *prefix, Replacement &r,
                    bool follow_links = true);
 // Closes the write and puts the new file in place, with that modification time when
-// mtime >= 0. remove_old_first deletes the old regular file just before the rename
-// (renaming over it is atomic too, but on ext4 it makes the kernel write the new data
-// out at once). False when anything failed; the temporary file is then gone.
+// mtime >= 0. remove_old_first deletes the old regular file just before the rename:
+// cheaper on ext4, where renaming over it makes the kernel write the new data out at
+// once, but for that moment the name is missing (the replace is no longer atomic, and
+// an end there leaves only the temporary file). False when anything failed; the
+// temporary file is then gone.
 bool commit_replace(Replacement &r, std::int64_t mtime = -1, bool remove_old_first = false);
 // Gives up a write: closes it and deletes the temporary file (a device keeps what it got).
 void abandon_replace(Replacement &r);

@@ -1,5 +1,5 @@
 // Starting outside programs and waiting for them: posix_spawn with the child's standard
-// files and signal actions, captured output, waits with and without a deadline, stopping.
+// files, passed descriptors, environment and signal actions, captured output, waits.
 #include "platform/process/process.h"
 
 #include "platform/dos/dos_errors.h"
@@ -33,31 +33,114 @@ std::vector<char *> c_argv(const std::vector<std::string> &argv) {
   return out;
 }
 
-// Puts the child's standard files in place. Each stream is put in place in turn. Only
-// when a later stream's source is an earlier stream's number (a command's output on
-// descriptor 0, say) do they all pass through high numbers first, so that no source is
-// overwritten before it is used.
-void add_standard_files(posix_spawn_file_actions_t &actions, const Spawn &s) {
+// Copies of our descriptors made for one start: close-on-exec, so the child loses them
+// at its exec once its own numbers are set, and closed here once it has started.
+struct Staged {
+  std::vector<int> fds;
+  Staged() = default;
+  Staged(const Staged &) = delete;
+  Staged &operator=(const Staged &) = delete;
+  ~Staged() {
+    for (int fd : fds)
+      ::close(fd);
+  }
+};
+
+bool contains(const std::vector<int> &numbers, int fd) {
+  for (int n : numbers)
+    if (n == fd)
+      return true;
+  return false;
+}
+
+// A close-on-exec copy of fd at the lowest free number that is no target of the child,
+// so that no move in the child overwrites it; -1 (with the error) when none is free.
+// Numbers below the descriptor limit are all that is used.
+int stage(int fd, const std::vector<int> &targets, Staged &staged) {
+  std::vector<int> held; // free targets taken meanwhile, so the next copy goes past them
+  int copy;
+  for (;;) {
+    copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0 || !contains(targets, copy))
+      break;
+    held.push_back(copy);
+  }
+  const int failure = copy < 0 ? errno : 0;
+  for (int h : held)
+    ::close(h);
+  if (copy < 0) {
+    error_value = dos_errors::from_errno(failure);
+    return -1;
+  }
+  staged.fds.push_back(copy);
+  return copy;
+}
+
+struct Move {
+  int from, to;
+};
+
+// Puts the child's standard files and passed descriptors in place: the standard files
+// first, then the passed ones, each a move in turn. A source that an earlier move
+// overwrites (a command's output on descriptor 0, say) is copied to a free number
+// first; so is every passed descriptor, so that its move clears a close-on-exec flag
+// even when it keeps its number. False (with the error) when no number is free.
+bool add_descriptors(posix_spawn_file_actions_t &actions, const Spawn &s, Staged &staged) {
+  std::vector<int> targets = {0, 1, 2};
+  std::vector<Move> moves;
+  if (!s.null_device) {
+    const int sources[3] = {s.in, s.out, s.err};
+    for (int i = 0; i < 3; ++i)
+      if (sources[i] != i)
+        moves.push_back({sources[i], i});
+  }
+  const std::size_t standard_moves = moves.size();
+  for (const PassedDescriptor &p : s.handover.descriptors) {
+    targets.push_back(p.child_fd);
+    moves.push_back({p.from, p.child_fd});
+  }
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    bool copy = i >= standard_moves;
+    for (std::size_t j = 0; j < i && !copy; ++j)
+      copy = moves[j].to == moves[i].from;
+    if (copy && (moves[i].from = stage(moves[i].from, targets, staged)) < 0)
+      return false;
+  }
   if (s.null_device) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0);
     posix_spawn_file_actions_adddup2(&actions, 0, 1);
     posix_spawn_file_actions_adddup2(&actions, 0, 2);
-    return;
   }
-  int sources[3] = {s.in, s.out, s.err};
-  bool clash = sources[1] == 0 || sources[2] == 0 || sources[2] == 1;
-  const int stage = 1000;
-  for (int i = 0; i < 3; ++i)
-    if (clash && sources[i] != i) {
-      posix_spawn_file_actions_adddup2(&actions, sources[i], stage + i);
-      sources[i] = stage + i;
-    }
-  for (int i = 0; i < 3; ++i)
-    if (sources[i] != i) {
-      posix_spawn_file_actions_adddup2(&actions, sources[i], i);
-      if (clash)
-        posix_spawn_file_actions_addclose(&actions, sources[i]);
-    }
+  for (const Move &m : moves)
+    posix_spawn_file_actions_adddup2(&actions, m.from, m.to);
+  for (int fd : s.close_in_child)
+    if (!contains(targets, fd))
+      posix_spawn_file_actions_addclose(&actions, fd);
+  return true;
+}
+
+// The child's environment: ours, with the handover's variables set over it. The
+// strings live in storage until the start.
+std::vector<char *> child_environment(const std::vector<EnvironmentEntry> &set,
+                                      std::vector<std::string> &storage) {
+  std::vector<char *> out;
+  for (char **e = environ; *e; ++e) {
+    const std::string_view entry = *e;
+    const std::string_view name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const EnvironmentEntry &v : set)
+      replaced = replaced || v.name == name;
+    if (!replaced)
+      out.push_back(*e);
+  }
+  storage.clear();
+  storage.reserve(set.size());
+  for (const EnvironmentEntry &v : set)
+    storage.push_back(v.name + "=" + v.value);
+  for (std::string &entry : storage)
+    out.push_back(entry.data());
+  out.push_back(nullptr);
+  return out;
 }
 
 void set_child_signals(posix_spawnattr_t &attr) {
@@ -142,20 +225,26 @@ int last_error() {
 }
 
 int start(const Spawn &s) {
+  Staged staged;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  add_standard_files(actions, s);
-  for (int fd : s.close_in_child)
-    if (fd > 2)
-      posix_spawn_file_actions_addclose(&actions, fd);
+  if (!add_descriptors(actions, s, staged)) {
+    posix_spawn_file_actions_destroy(&actions);
+    return -1;
+  }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   set_child_signals(attr);
 
   std::vector<char *> argv = c_argv(s.argv);
+  std::vector<std::string> storage;
+  std::vector<char *> envp;
+  if (!s.handover.environment.empty())
+    envp = child_environment(s.handover.environment, storage);
   pid_t pid = -1;
   // posix_spawn reports a failed exec (a missing or forbidden program) as its result.
-  int rc = posix_spawn(&pid, s.path.c_str(), &actions, &attr, argv.data(), environ);
+  int rc = posix_spawn(&pid, s.path.c_str(), &actions, &attr, argv.data(),
+                       envp.empty() ? environ : envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   error_value = dos_errors::from_errno(rc);
@@ -212,9 +301,10 @@ void replace_with(const std::string &path, const std::vector<std::string> &argv)
 }
 
 SpawnResult spawn_and_wait(const std::string &program, const std::vector<std::string> &args,
-                           StandardFiles files, OutputSink sink) {
+                           StandardFiles files, OutputSink sink, const Handover &handover) {
   Spawn s;
   s.path = program;
+  s.handover = handover;
   s.argv.push_back(program);
   s.argv.insert(s.argv.end(), args.begin(), args.end());
   s.null_device = files == StandardFiles::null_device;

@@ -1,5 +1,5 @@
 // Starting outside programs and waiting for them: the child's argument words, standard
-// files and signal actions, start errors as DOS errors, exit codes, deadlines, stopping.
+// files, handed descriptors, environment and signal actions, exit codes, deadlines, stopping.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,24 @@
 #include <vector>
 
 namespace process {
+
+// A descriptor of ours the child gets at the number it expects (the caller's line, say).
+// It reaches the child even when ours is close-on-exec.
+struct PassedDescriptor {
+  int from = -1;     // ours
+  int child_fd = -1; // the child's number: above 2, each used once
+};
+
+// A variable the child finds in its environment, over this process's value if any.
+struct EnvironmentEntry {
+  std::string name, value;
+};
+
+// What a child is handed beyond its standard files.
+struct Handover {
+  std::vector<PassedDescriptor> descriptors;
+  std::vector<EnvironmentEntry> environment; // on top of this process's environment
+};
 
 // A program to start. Every child starts with the default action for the interrupt,
 // quit, hang-up, broken-pipe and terminate signals and no signal blocked, whatever the
@@ -18,10 +36,13 @@ struct Spawn {
   int in = 0, out = 1, err = 2;    // become the child's standard input, output and error
   std::vector<int> close_in_child; // descriptors the child must not inherit
   bool null_device = false;        // all three standard files on /dev/null instead
+  Handover handover;
 };
 
 // Starts the program; gives its process id, or -1 with the DOS error of the failed
-// start (a missing program 2, one that may not run 5) in last_error().
+// start (a missing program 2, one that may not run 5, no descriptor free 4) in
+// last_error(). Any number of descriptors may be open, under any descriptor limit: a
+// source that a later move would overwrite is first copied to a free number.
 int start(const Spawn &s);
 int last_error();
 
@@ -63,8 +84,9 @@ inline constexpr std::uint8_t ended_by_signal = 1; // the low byte holds the sig
 // While it runs the terminal's interrupt and quit keys reach only the child. With
 // captured files every byte the child writes goes to sink until it ends; what is still
 // readable then is taken too, but a program it left running in the background (holding
-// the pipe) is not waited for.
+// the pipe) is not waited for. The handover's descriptors and variables reach the child.
 SpawnResult spawn_and_wait(const std::string &program, const std::vector<std::string> &args,
-                           StandardFiles files, OutputSink sink = nullptr);
+                           StandardFiles files, OutputSink sink = nullptr,
+                           const Handover &handover = {});
 
 } // namespace process

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -179,6 +181,117 @@ TEST(Process, StreamsThatNameEachOther) {
   EXPECT_EQ(0, process::wait_exit(pid));
   EXPECT_EQ("to-err\n", drain(out[0]));
   EXPECT_EQ("to-out\n", drain(err[0]));
+}
+
+// Runs body in a child process whose descriptor limit is lowered to limit, and gives
+// what body reported.
+std::string under_descriptor_limit(rlim_t limit, std::string (*body)()) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0)
+    return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    rlimit r;
+    getrlimit(RLIMIT_NOFILE, &r);
+    r.rlim_cur = limit;
+    std::string text = setrlimit(RLIMIT_NOFILE, &r) == 0 ? body() : "no limit";
+    if (write(report[1], text.data(), text.size()) < 0)
+      _exit(1);
+    _exit(0);
+  }
+  close(report[1]);
+  std::string text = drain(report[0]);
+  waitpid(pid, nullptr, 0);
+  return text;
+}
+
+// A fresh pipe's ends at the numbers given (close-on-exec, as the door opens everything).
+void pipe_at(int read_fd, int write_fd) {
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0)
+    return;
+  dup3(p[0], read_fd, O_CLOEXEC);
+  dup3(p[1], write_fd, O_CLOEXEC);
+  close(p[0]);
+  close(p[1]);
+}
+
+// In the lowered-limit child: output and error swapped, input /dev/null from 7, the
+// line passed to 7 (the input's own number) with its number in the environment, and
+// descriptor 9 passed at its own number although it is close-on-exec.
+std::string swapped_streams_and_a_passed_line() {
+  pipe_at(20, 1); // what the child's error reaches
+  pipe_at(21, 2); // what the child's output reaches
+  pipe_at(22, 8); // the line
+  pipe_at(23, 9);
+  const int null_device = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  dup3(null_device, 7, O_CLOEXEC);
+  close(null_device);
+  process::Spawn s;
+  s.path = "/bin/sh";
+  s.argv = {"sh", "-c",
+            "echo to-out; echo to-err >&2; read x; echo \"in=$? line=$VELMORAN_LINE_FD\" >&7; "
+            "echo kept >&9"};
+  s.in = 7;
+  s.out = 2;
+  s.err = 1;
+  s.handover.descriptors = {{8, 7}, {9, 9}};
+  s.handover.environment = {{"VELMORAN_LINE_FD", "7"}};
+  const int pid = process::start(s);
+  if (pid < 0)
+    return "start failed: " + std::to_string(process::last_error());
+  const int code = process::wait_exit(pid);
+  for (int fd : {1, 2, 7, 8, 9})
+    close(fd);
+  return std::to_string(code) + "|" + drain(20) + drain(21) + drain(22) + drain(23);
+}
+
+// In the lowered-limit child: every number taken, so a source cannot be copied.
+std::string no_number_free() {
+  while (dup(0) >= 0) {
+  }
+  process::Spawn s;
+  s.path = "/bin/true";
+  s.argv = {"true"};
+  s.out = 0;
+  s.in = 1;
+  const int pid = process::start(s);
+  return std::to_string(pid) + " " + std::to_string(process::last_error());
+}
+
+// Moves that overwrite each other's sources and passed descriptors work under a low
+// descriptor limit: copies go to the lowest free numbers, never to fixed high ones.
+TEST(Process, DescriptorsUnderALowLimit) {
+  EXPECT_EQ("0|to-err\nto-out\nin=1 line=7\nkept\n",
+            under_descriptor_limit(32, swapped_streams_and_a_passed_line));
+  EXPECT_EQ("-1 4", under_descriptor_limit(32, no_number_free));
+}
+
+// The handover through spawn_and_wait: a descriptor at the child's number, and
+// variables set over ours while ours stay as they are.
+TEST(Process, HandoverReachesTheChild) {
+  setenv("VELM_TEST_KEPT", "kept", 1);
+  setenv("VELM_TEST_OVER", "old", 1);
+  int line[2];
+  ASSERT_EQ(0, pipe2(line, O_CLOEXEC));
+  process::Handover h;
+  h.descriptors = {{line[1], 7}};
+  h.environment = {{"VELM_TEST_OVER", "new"}, {"VELM_TEST_ADDED", "added"}};
+  captured_text.clear();
+  process::SpawnResult r =
+      process::spawn_and_wait("/bin/sh",
+                              {"-c", "echo \"$VELM_TEST_KEPT $VELM_TEST_OVER $VELM_TEST_ADDED\"; "
+                                     "env | grep -c '^VELM_TEST_OVER='; echo line >&7"},
+                              process::StandardFiles::captured, capture, h);
+  close(line[1]);
+  EXPECT_EQ(0, r.start_error);
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ("kept new added\n1\n", captured_text);
+  EXPECT_EQ("line\n", drain(line[0]));
+  EXPECT_STREQ("old", getenv("VELM_TEST_OVER"));
+  unsetenv("VELM_TEST_KEPT");
+  unsetenv("VELM_TEST_OVER");
 }
 
 TEST(Process, StartErrorIsKept) {

@@ -1,10 +1,10 @@
 // Moving a transfer program's bytes between its socket and the caller's line: IAC
 // doubling for telnet lines, everything drained to the line, a lost line noticed at once.
-#include "shell/line_pump.h"
+#include "platform/port/line_pump.h"
 
 #include "platform/port/line_io.h"
+#include "platform/port/telnet_iac.h"
 #include "platform/process/signals.h"
-#include "shell/telnet_iac.h"
 
 #include <csignal>
 #include <string>

@@ -1,6 +1,6 @@
 // Tests of the telnet IAC handling on transfers: doubling out, undoubling and dropping
 // commands in, also when a command arrives split over reads.
-#include "shell/telnet_iac.h"
+#include "platform/port/telnet_iac.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Telnet's IAC byte on a transfer: doubled in what goes to the line, undoubled in what
 // comes from it, and the peer's telnet commands taken out of the data.
-#include "shell/telnet_iac.h"
+#include "platform/port/telnet_iac.h"
 
 namespace telnet_iac {
 
