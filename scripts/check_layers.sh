@@ -8,7 +8,7 @@ root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 rules=(
   "platform/clock:platform/clock"
   "platform/dos:platform/dos"
-  "platform/port:platform/port platform/clock platform/process"
+  "platform/port:platform/port platform/clock platform/process platform/screen"
   "platform/process:platform/process platform/dos"
   "platform/screen:platform/screen platform/clock platform/dos"
   "common:common platform"
