@@ -4,6 +4,8 @@
 
 #include "common/text_file.h"
 
+#include <cstdio>
+
 namespace drop_file {
 
 int read_lines(std::string_view name, std::size_t max_lines, std::vector<std::string> &lines) {
@@ -48,12 +50,18 @@ std::optional<std::int16_t> plain_integer(std::string_view t) {
   return std::int16_t(v);
 }
 
-std::optional<long> count(std::string_view t, long max) {
+std::string trimmed(std::string_view t) {
   std::size_t from = t.find_first_not_of(" \t");
   if (from == std::string_view::npos)
-    return std::nullopt;
+    return std::string();
   std::size_t to = t.find_last_not_of(" \t");
-  t = t.substr(from, to - from + 1);
+  return std::string(t.substr(from, to - from + 1));
+}
+
+std::optional<long> count(std::string_view text, long max) {
+  std::string t = trimmed(text);
+  if (t.empty())
+    return std::nullopt;
   long v = 0;
   for (char c : t) {
     if (c < '0' || c > '9')
@@ -63,6 +71,19 @@ std::optional<long> count(std::string_view t, long max) {
       return std::nullopt;
   }
   return v;
+}
+
+std::string quoted(const std::string &text) {
+  std::string out = "\"";
+  for (unsigned char c : text)
+    if (c < 32 || c == 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += char(c);
+    }
+  return out + "\"";
 }
 
 std::string part(std::string_view text, std::size_t from, std::size_t n) {

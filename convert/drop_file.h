@@ -32,6 +32,12 @@ std::int16_t minutes_of(std::string_view hhmm);
 // 1-2, 4-5 and 7-8; a four-digit year (MM/DD/YYYY) gives its last two digits.
 std::string date_digits(std::string_view date);
 
+// The text without the blanks (spaces and tabs) at either end.
+std::string trimmed(std::string_view text);
+
+// A line as a message quotes it: in double quotes, control characters as \xNN.
+std::string quoted(const std::string &text);
+
 // Characters from..from+n-1 (0-based) of a text, as far as the text reaches.
 std::string part(std::string_view text, std::size_t from, std::size_t n);
 

@@ -256,4 +256,55 @@ TEST_F(PcbconvTest, IoFailuresEndWithTheReportAndTheErrorNumber) {
             dir.get("PCBOARD.DAT"));
 }
 
+TEST_F(PcbconvTest, Door32WritesTheFilesAndOneEndpointLine) {
+  dir.put("door32.sys", "2\r\n0012\r\n38400\r\nMystic BBS v1.12\r\n12\r\nJohn Smith\r\n"
+                        "Jsmith\r\n30\r\n45\r\n1\r\n3\r\n");
+  test_support::Outcome o = run_in(dir, {"--door32"});
+  EXPECT_EQ(0, o.status) << o.error;
+  EXPECT_EQ("", o.output + o.error);
+  EXPECT_EQ("COM1=telnet:12\n", dir.get("ENDPOINT.TXT"));
+  EXPECT_EQ(400u, dir.get("USER").size());
+  EXPECT_EQ(128u, dir.get("PCBOARD.SYS").size());
+
+  // A local caller leaves the endpoint file empty (a stale line from a remote call goes).
+  dir.put("elsewhere.sys", "0\n0\n0\nBBS\n1\nSysop Sam\nSam\n255\n120\n0\n1\n");
+  o = run_in(dir, {"--door32", dir.path("elsewhere.sys")});
+  EXPECT_EQ(0, o.status) << o.error;
+  EXPECT_EQ("", dir.get("ENDPOINT.TXT"));
+  EXPECT_EQ("Local", dir.get("PCBOARD.SYS").substr(18, 5));
+}
+
+TEST_F(PcbconvTest, MissingAndMalformedDropFilesAreToldApart) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file, bytes;
+    int status;
+    std::string says;
+  } cases[] = {
+      {{"--door32"}, "", "", 2, "I/O error 2 (file not found) on DOOR32.SYS"},
+      {{"--doorsys"}, "", "", 2, "I/O error 2 (file not found) on DOOR.SYS"},
+      {{"--door32"},
+       "DOOR32.SYS",
+       "2\n`reboot`\n38400\nB\n1\nA B\nA\n1\n1\n1\n1\n",
+       13,
+       "DOOR32.SYS is not a usable drop file: line 2 (comm handle) is \"`reboot`\""},
+      {{"--doorsys"},
+       "DOOR.SYS",
+       "COM1:\r\n2400\r\n",
+       13,
+       "DOOR.SYS is not a usable drop file: it has 2 lines"},
+      {{"--bogus"}, "", "", 1, "usage: pcbconv"},
+  };
+  for (const Case &k : cases) {
+    ScratchDir d{"velm-pcbconv"};
+    if (!k.file.empty())
+      d.put(k.file, k.bytes);
+    test_support::Outcome o = run_in(d, k.args);
+    EXPECT_EQ(k.status, o.status) << k.args[0] << " " << k.file;
+    EXPECT_NE(std::string::npos, o.error.find(k.says)) << o.error;
+    EXPECT_FALSE(test_support::exists(d.path("PCBOARD.DAT")));
+    EXPECT_FALSE(test_support::exists(d.path("ENDPOINT.TXT")));
+  }
+}
+
 } // namespace
