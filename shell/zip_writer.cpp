@@ -150,13 +150,17 @@ Result add_member(Writer &w, std::string_view name, std::string_view data, std::
   z_stream z{};
   if (deflateInit2(&z, normal_level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return Result::write_failed;
-  w.packed.resize(deflateBound(&z, uLong(data.size())));
+  const std::size_t bound = deflateBound(&z, uLong(data.size()));
+  if (bound > w.packed_capacity) {
+    w.packed.reset(new char[bound]);
+    w.packed_capacity = bound;
+  }
   z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
   z.avail_in = uInt(data.size());
-  z.next_out = reinterpret_cast<Bytef *>(w.packed.data());
-  z.avail_out = uInt(w.packed.size());
+  z.next_out = reinterpret_cast<Bytef *>(w.packed.get());
+  z.avail_out = uInt(bound);
   const int zr = deflate(&z, Z_FINISH);
-  const std::size_t packed = w.packed.size() - z.avail_out;
+  const std::size_t packed = bound - z.avail_out;
   deflateEnd(&z);
   if (zr != Z_STREAM_END)
     return Result::write_failed;
@@ -167,7 +171,7 @@ Result add_member(Writer &w, std::string_view name, std::string_view data, std::
   if (Result r = start_member(w, f, name, {}, {}, {}, made_by_dos, 0, archive_attribute);
       r != Result::ok)
     return r;
-  return emit(w, std::string_view(w.packed.data(), packed)) ? Result::ok : Result::write_failed;
+  return emit(w, std::string_view(w.packed.get(), packed)) ? Result::ok : Result::write_failed;
 }
 
 Result finish(Writer &w) {

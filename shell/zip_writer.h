@@ -6,6 +6,7 @@
 #include "shell/zip_directory.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,11 +15,12 @@ namespace zip_writer {
 // An archive being written to fd (buffered: nothing is complete before finish).
 struct Writer {
   int fd = -1;
-  std::string pending;      // bytes not yet written to fd
-  std::uint64_t offset = 0; // bytes of the archive so far, pending ones included
-  std::string directory;    // the central records so far
-  std::uint64_t count = 0;  // members
-  std::string packed;       // deflate's output, kept between members
+  std::string pending;             // bytes not yet written to fd
+  std::uint64_t offset = 0;        // bytes of the archive so far, pending ones included
+  std::string directory;           // the central records so far
+  std::uint64_t count = 0;         // members
+  std::unique_ptr<char[]> packed;  // deflate's output (never zero-filled), kept between
+  std::size_t packed_capacity = 0; // members
 };
 
 enum class Result { ok, read_failed, write_failed, too_large };
