@@ -1,20 +1,77 @@
 // The benchmarks' timer: runs each command RUNS times in turn (output discarded) and
-// prints per command the median and mean wall time of one whole-process run in ms.
+// prints per command the median and mean wall time of one whole-process run in ms, then
+// for each further command the median of the first one's time over its, run by run.
+// With --peak it runs one command once and prints its peak resident memory in KiB.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
 
+namespace {
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The peak resident memory of one run, read from the process's own status as it exits
+// (stopped there under ptrace): the counters a parent sees after wait include the
+// memory of the process that started it, before its exec.
+int peak(char **argv) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  int status;
+  waitpid(pid, &status, 0); // stopped at its exec
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void *>(PTRACE_O_TRACEEXIT));
+  ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+  long kib = -1;
+  for (;;) {
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) || WIFSIGNALED(status))
+      break;
+    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+      char path[64];
+      std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
+      if (std::FILE *f = std::fopen(path, "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+          if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kib = std::atol(line + 6);
+        std::fclose(f);
+      }
+    }
+    const int signal = WIFSTOPPED(status) && WSTOPSIG(status) != SIGTRAP ? WSTOPSIG(status) : 0;
+    ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void *>(long(signal)));
+  }
+  std::printf("%ld\n", kib);
+  return kib < 0 ? 1 : 0;
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--peak") == 0)
+    return peak(argv + 2);
   if (argc < 3) {
-    std::fprintf(stderr, "usage: run_timer RUNS PROGRAM [ARGS...] [:: PROGRAM [ARGS...]]...\n");
+    std::fprintf(stderr, "usage: run_timer RUNS PROGRAM [ARGS...] [:: PROGRAM [ARGS...]]...\n"
+                         "       run_timer --peak PROGRAM [ARGS...]\n");
     return 2;
   }
   int runs = std::atoi(argv[1]);
@@ -58,11 +115,16 @@ int main(int argc, char **argv) {
     }
   }
   for (auto &m : ms) {
-    std::sort(m.begin(), m.end());
     double sum = 0;
     for (double v : m)
       sum += v;
-    std::printf("%.2f %.2f\n", m[m.size() / 2], sum / double(m.size()));
+    std::printf("%.2f %.2f\n", median(m), sum / double(m.size()));
+  }
+  for (std::size_t k = 1; k < ms.size(); ++k) {
+    std::vector<double> ratio;
+    for (int i = 0; i < runs; ++i)
+      ratio.push_back(ms[0][std::size_t(i)] / ms[k][std::size_t(i)]);
+    std::printf("%.3f\n", median(ratio));
   }
   return 0;
 }

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -270,6 +274,140 @@ TEST(Pkzip, FailuresLeaveTheArchiveAsItWas) {
   EXPECT_EQ(velmcmd("PKZIP -A OLD.ZIP NOFILE.TXT", here).code, 12);
   EXPECT_EQ(read_file(dir / "OLD.ZIP"), before);
   EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"OLD.ZIP", "a.txt"}));
+}
+
+// ---- Against Info-ZIP: what its zip makes we read, what we write its unzip takes ----
+
+void put(std::string &s, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    s += char(v >> (8 * i));
+}
+
+// An archive of stored members laid out as Info-ZIP lays out one of more than 65,535:
+// the end record's count all ones, the real one in a ZIP64 end record found through its
+// locator. (Info-ZIP's own zip takes seconds to make one from as many files.)
+std::string zip64_archive(const std::vector<std::pair<std::string, std::string>> &members) {
+  std::string out, directory;
+  for (const auto &[name, data] : members) {
+    const std::uint32_t crc =
+        std::uint32_t(crc32(0, reinterpret_cast<const Bytef *>(data.data()), uInt(data.size())));
+    std::string shared; // version needed, flags, method, time, date, CRC, sizes
+    put(shared, 10, 2), put(shared, 0, 2), put(shared, 0, 2), put(shared, 0x6000, 2);
+    put(shared, 0x5A21, 2), put(shared, crc, 4), put(shared, data.size(), 4);
+    put(shared, data.size(), 4);
+    put(directory, 0x02014b50, 4), put(directory, 0x031E, 2);
+    directory += shared;
+    put(directory, name.size(), 2), put(directory, 0, 8), put(directory, 0x81A40000, 4);
+    put(directory, out.size(), 4);
+    directory += name;
+    put(out, 0x04034b50, 4);
+    out += shared;
+    put(out, name.size(), 2), put(out, 0, 2);
+    out += name + data;
+  }
+  const std::uint64_t at = out.size(), end64 = at + directory.size();
+  out += directory;
+  put(out, 0x06064b50, 4), put(out, 44, 8), put(out, 45, 2), put(out, 45, 2), put(out, 0, 8);
+  put(out, members.size(), 8), put(out, members.size(), 8), put(out, directory.size(), 8);
+  put(out, at, 8);
+  put(out, 0x07064b50, 4), put(out, 0, 4), put(out, end64, 8), put(out, 1, 4);
+  put(out, 0x06054b50, 4), put(out, 0, 4), put(out, 0xFFFF, 2), put(out, 0xFFFF, 2);
+  put(out, directory.size(), 4), put(out, at, 4), put(out, 0, 2);
+  return out;
+}
+
+// More than 65,535 members: PKUNZIP finds a named member and a wildcard one through the
+// ZIP64 end record, and PKZIP adds to the archive keeping every member; Info-ZIP's unzip
+// takes the archive before and after.
+TEST(InfoZip, Zip64ArchiveOfManyMembers) {
+  TempDir dir;
+  constexpr int members = 65600;
+  std::vector<std::pair<std::string, std::string>> list;
+  for (int i = 0; i < members; ++i)
+    list.emplace_back("F" + std::to_string(i), "");
+  list.emplace_back("LAST.TXT", "the last one\r\n");
+  write_file(dir / "BIG.ZIP", zip64_archive(list));
+  ASSERT_EQ(unzip(dir.path, {"-tq", "BIG.ZIP"}).code, 0) << "the fixture itself is broken";
+  std::filesystem::create_directory(dir / "OUT");
+  Options here{.cwd = dir.path};
+  Result r = velmcmd("PKUNZIP -O BIG.ZIP LAST.TXT OUT\\", here);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(read_file(dir / "OUT/LAST.TXT"), "the last one\r\n");
+  r = velmcmd("PKUNZIP -O BIG.ZIP F6559? OUT\\", here); // F65590 to F65599
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(names_in(dir / "OUT").size(), 11u);
+
+  write_file(dir / "NEW.TXT", "added by PKZIP\r\n");
+  r = velmcmd("PKZIP -A BIG.ZIP NEW.TXT", here);
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = unzip(dir.path, {"-tq", "BIG.ZIP"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  r = unzip(dir.path, {"-Z1", "BIG.ZIP"});
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), members + 2);
+  EXPECT_EQ(unzip(dir.path, {"-p", "BIG.ZIP", "NEW.TXT"}).out, "added by PKZIP\r\n");
+  EXPECT_EQ(unzip(dir.path, {"-p", "BIG.ZIP", "LAST.TXT"}).out, "the last one\r\n");
+}
+
+// Info-ZIP writing to a pipe puts the sizes after the data (with ZIP64 local fields for
+// a member read from a pipe); stored members are copied out as they are. PKZIP keeps
+// such members readable when it adds to the archive.
+TEST(InfoZip, DataDescriptorsAndStoredMembers) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 3000; ++i)
+    text += "style " + std::to_string(i) + "\r\n";
+  write_file(dir / "S.TXT", text);
+  struct Case {
+    const char *archive, *command, *member;
+  } cases[] = {
+      {"PIPED.ZIP", "seq 1 3000 | zip -q - - | cat >PIPED.ZIP", "-"},
+      {"DESC.ZIP", "zip -q - S.TXT | cat >DESC.ZIP", "S.TXT"},
+      {"STORED.ZIP", "zip -q -0 - S.TXT | cat >STORED.ZIP", "S.TXT"},
+      {"PLAIN0.ZIP", "zip -q -0 PLAIN0.ZIP S.TXT", "S.TXT"},
+  };
+  std::string seq;
+  for (int i = 1; i <= 3000; ++i)
+    seq += std::to_string(i) + "\n";
+  write_file(dir / "ADD.TXT", "added\r\n");
+  for (const Case &c : cases) {
+    ASSERT_EQ(run({"/bin/sh", "-c", c.command}, {.cwd = dir.path}).code, 0) << c.command;
+    const std::string expected = std::string(c.member) == "-" ? seq : text;
+    std::filesystem::create_directory(dir / "OUT");
+    Result r = velmcmd(std::string("PKUNZIP -O ") + c.archive + " *.* OUT\\", {.cwd = dir.path});
+    ASSERT_EQ(r.code, 0) << c.archive << r.err;
+    EXPECT_EQ(read_file(dir / ("OUT/" + std::string(c.member))), expected) << c.archive;
+    r = velmcmd(std::string("PKZIP -A ") + c.archive + " ADD.TXT", {.cwd = dir.path});
+    ASSERT_EQ(r.code, 0) << c.archive << r.err;
+    r = unzip(dir.path, {"-tq", c.archive});
+    EXPECT_EQ(r.code, 0) << c.archive << r.out << r.err;
+    EXPECT_EQ(unzip(dir.path, {"-p", c.archive, c.member}).out, expected) << c.archive;
+    std::filesystem::remove_all(dir / "OUT");
+  }
+}
+
+// A member whose bytes do not give the CRC the archive holds is an error (51), by name
+// or by wildcard, stored or deflated, and no file is left behind.
+TEST(InfoZip, ADamagedCrcIsAnError) {
+  TempDir dir;
+  write_file(dir / "S.TXT", std::string(4000, 'y') + "end\r\n");
+  for (const char *level : {"-0", "-6"}) {
+    ASSERT_EQ(zip(dir.path, {level, "C.ZIP", "S.TXT"}), 0);
+    std::string archive = read_file(dir / "C.ZIP");
+    std::size_t central = archive.find(std::string("PK\1\2", 4));
+    ASSERT_NE(central, std::string::npos);
+    archive[14] = char(archive[14] ^ 1);                     // the local header's CRC
+    archive[central + 16] = char(archive[central + 16] ^ 1); // and the directory's
+    write_file(dir / "C.ZIP", archive);
+    ASSERT_NE(unzip(dir.path, {"-tq", "C.ZIP"}).code, 0);
+    std::filesystem::create_directory(dir / "OUT");
+    for (const char *member : {"S.TXT", "*.TXT"}) {
+      Result r = velmcmd(std::string("PKUNZIP -O C.ZIP ") + member + " OUT\\", {.cwd = dir.path});
+      EXPECT_EQ(r.code, 51) << level << " " << member << r.err;
+      EXPECT_NE(r.err.find("CRC"), std::string::npos) << r.err;
+      EXPECT_EQ(names_in(dir / "OUT"), std::vector<std::string>{}) << level << " " << member;
+    }
+    std::filesystem::remove(dir / "C.ZIP");
+  }
 }
 
 } // namespace

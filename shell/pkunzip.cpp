@@ -10,10 +10,8 @@
 #include "shell/zip_directory.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <zip.h>
+#include <zlib.h>
 
 namespace pkunzip {
 
@@ -111,12 +109,16 @@ struct Matcher {
           return true;
         continue;
       }
-      std::string full(stored);
+      if (!s.with_dir) {
+        if (dos_wildcard::matches(s.pattern, names::base_name(stored)))
+          return true;
+        continue;
+      }
+      std::string full(stored); // separators as / for a pattern with a directory
       for (char &c : full)
         if (c == '\\')
           c = '/';
-      if (dos_wildcard::matches(s.pattern,
-                                s.with_dir ? std::string_view(full) : names::base_name(full)))
+      if (dos_wildcard::matches(s.pattern, full))
         return true;
     }
     return false;
@@ -133,30 +135,12 @@ bool safe_file_name(std::string_view name) {
   return !dos_names::is_device_name(name);
 }
 
-int code_of_open_error(int ze) {
-  switch (ze) {
-  case ZIP_ER_NOENT:
-  case ZIP_ER_OPEN:
-  case ZIP_ER_NOZIP:
-    return not_found;
-  case ZIP_ER_MEMORY:
-    return no_memory;
-  default:
-    return damaged;
-  }
-}
-
-// An archive cut short has lost its end record, so libzip takes it for no archive at all;
-// one that still starts with a member's local header is a damaged archive.
-bool starts_like_an_archive(const std::string &host) {
-  std::FILE *f = std::fopen(host.c_str(), "rb");
-  if (!f)
-    return false;
-  unsigned char head[4] = {};
-  bool zip = std::fread(head, 1, sizeof head, f) == sizeof head && head[0] == 'P' &&
-             head[1] == 'K' && head[2] == 3 && head[3] == 4;
-  std::fclose(f);
-  return zip;
+// An archive cut short has lost its end record; one that still starts with a member's
+// local header is a damaged archive rather than no archive at all.
+bool starts_like_an_archive(const zip_directory::Archive &a) {
+  char head[4] = {};
+  return zip_directory::read_at(a, 0, head, sizeof head) && head[0] == 'P' && head[1] == 'K' &&
+         head[2] == 3 && head[3] == 4;
 }
 
 // ---- How much a member may unpack to ----
@@ -197,15 +181,92 @@ int code_of_write_error(int dos_error) {
              : disk_full;
 }
 
+// A member chosen in the directory scan, kept until it is written (its entry's views
+// into the directory are cleared: they would not outlive the scan).
+struct Member {
+  std::string name;
+  zip_directory::Entry entry;
+};
+
+constexpr std::uint16_t method_stored = 0, method_deflated = 8;
+constexpr std::uint16_t flag_encrypted = 1;
+
+// Writes the member's bytes (stored, or inflated) to fd, counting them against the bound
+// and checking them against the directory's size and CRC. Gives the exit code; why says
+// what went wrong.
+int unpack(const zip_directory::Archive &a, const zip_directory::Entry &e, std::uint64_t data,
+           int fd, std::uint64_t max, std::string &why) {
+  static unsigned char in[1 << 16], inflated[1 << 16];
+  const bool deflated = e.method == method_deflated;
+  z_stream z{};
+  if (deflated && inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+    why = "out of memory";
+    return no_memory;
+  }
+  std::uint64_t left = e.compressed_size, at = data, unpacked = 0;
+  uLong crc = crc32(0, nullptr, 0);
+  int code = done;
+  bool ended = false;
+  while (code == done && !ended) {
+    if ((deflated ? z.avail_in == 0 : true) && left > 0) {
+      const std::size_t n = std::size_t(std::min<std::uint64_t>(left, sizeof in));
+      if (!zip_directory::read_at(a, at, in, n)) {
+        why = "cannot be read";
+        code = damaged;
+        break;
+      }
+      at += n;
+      left -= n;
+      z.next_in = in;
+      z.avail_in = uInt(n);
+    }
+    const unsigned char *chunk = in;
+    std::size_t got = 0;
+    if (deflated) {
+      z.next_out = inflated;
+      z.avail_out = sizeof inflated;
+      const int zr = inflate(&z, Z_NO_FLUSH);
+      if (zr != Z_OK && zr != Z_STREAM_END) {
+        why = zr == Z_MEM_ERROR ? "out of memory" : "damaged data";
+        code = zr == Z_MEM_ERROR ? no_memory : damaged;
+        break;
+      }
+      ended = zr == Z_STREAM_END;
+      chunk = inflated;
+      got = sizeof inflated - z.avail_out;
+    } else {
+      got = z.avail_in;
+      z.avail_in = 0;
+      ended = left == 0;
+    }
+    unpacked += got;
+    if (std::string w = too_much(unpacked, e.compressed_size, max); !w.empty()) {
+      why = "refused: " + w;
+      code = bad_member;
+      break;
+    }
+    crc = crc32(crc, chunk, uInt(got));
+    if (got > 0 && host_file::write(fd, chunk, got) != long(got)) {
+      why = "cannot be written";
+      code = disk_full;
+    }
+  }
+  if (deflated)
+    inflateEnd(&z);
+  if (code == done && (unpacked != e.size || crc != e.crc)) {
+    why = unpacked != e.size ? "damaged data (wrong size)" : "damaged data (CRC error)";
+    code = damaged;
+  }
+  return code;
+}
+
 // Writes one member to dest under its stored name.
-int extract(zip_t *za, zip_uint64_t index, const Options &o, const host_io::Streams &io,
-            Outcome &out) {
+int extract(const zip_directory::Archive &a, const Member &m, const Options &o,
+            const host_io::Streams &io, Outcome &out) {
   ++out.matched;
-  const char *stored = zip_get_name(za, index, ZIP_FL_ENC_RAW);
-  std::string_view base = names::base_name(stored ? stored : "");
+  std::string_view base = names::base_name(m.name);
   if (!safe_file_name(base)) {
-    host_io::print(io.err,
-                   "PKUNZIP: skipping unsafe name " + std::string(stored ? stored : "") + "\n");
+    host_io::print(io.err, "PKUNZIP: skipping unsafe name " + m.name + "\n");
     return warning;
   }
   std::string target;
@@ -223,60 +284,34 @@ int extract(zip_t *za, zip_uint64_t index, const Options &o, const host_io::Stre
       return done;
     }
   }
-  zip_stat_t st;
-  zip_stat_init(&st);
-  zip_stat_index(za, index, ZIP_FL_ENC_RAW, &st);
+  const zip_directory::Entry &e = m.entry;
   const std::uint64_t max = max_member_bytes();
-  const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-  if (std::string why = too_much((st.valid & ZIP_STAT_SIZE) ? st.size : 0, packed, max);
-      !why.empty()) {
+  if (std::string why = too_much(e.size, e.compressed_size, max); !why.empty()) {
     host_io::print(io.err, "PKUNZIP: " + std::string(base) + " refused: " + why + "\n");
     return bad_member;
   }
-  zip_file_t *zf = zip_fopen_index(za, index, 0);
-  if (!zf) {
-    host_io::print(io.err, std::string("PKUNZIP: cannot read ") + std::string(base) + ": " +
-                               zip_strerror(za) + "\n");
-    return zip_error_code_zip(zip_get_error(za)) == ZIP_ER_MEMORY ? no_memory : damaged;
+  const std::uint64_t data = zip_directory::data_offset(a, e);
+  const char *unreadable = data == 0                    ? "no local header"
+                           : (e.flags & flag_encrypted) ? "encrypted"
+                           : e.method != method_stored && e.method != method_deflated
+                               ? "compression method not supported"
+                               : nullptr;
+  if (unreadable) {
+    host_io::print(io.err, "PKUNZIP: cannot read " + std::string(base) + ": " + unreadable + "\n");
+    return damaged;
   }
   // A device or FIFO in the member's place is written as it stands, never replaced; a
   // link there is replaced itself, so that it cannot lead the member out of dest.
   host_file::Replacement out_file;
   if (!host_file::begin_replace(target, "velmcmd", out_file, false)) {
     int error = host_file::last_error(); // before printing, which is a write of its own
-    zip_fclose(zf);
     host_io::print(io.err, "PKUNZIP: cannot create " + target + "\n");
     return code_of_write_error(error);
   }
-  int code = done;
-  std::uint64_t unpacked = 0;
-  static char buffer[1 << 16];
-  for (;;) {
-    zip_int64_t n = zip_fread(zf, buffer, sizeof buffer);
-    if (n < 0) {
-      host_io::print(io.err, std::string("PKUNZIP: ") + std::string(base) + ": " +
-                                 zip_file_strerror(zf) + "\n");
-      code = damaged;
-      break;
-    }
-    if (n == 0)
-      break;
-    unpacked += std::uint64_t(n);
-    if (std::string why = too_much(unpacked, packed, max); !why.empty()) {
-      host_io::print(io.err, "PKUNZIP: " + std::string(base) + " refused: " + why + "\n");
-      code = bad_member;
-      break;
-    }
-    if (host_file::write(out_file.fd, buffer, std::size_t(n)) != long(n)) {
-      host_io::print(io.err, "PKUNZIP: cannot write " + target + "\n");
-      code = disk_full;
-      break;
-    }
-  }
-  if (zip_fclose(zf) != 0 && code == done)
-    code = damaged;
-  if (code != done) {
+  std::string why;
+  if (int code = unpack(a, e, data, out_file.fd, max, why); code != done) {
     host_file::abandon_replace(out_file); // no partial file is left
+    host_io::print(io.err, "PKUNZIP: " + std::string(base) + ": " + why + "\n");
     return code;
   }
   // The old copy is removed just before the new one is renamed into place, which is not
@@ -284,138 +319,32 @@ int extract(zip_t *za, zip_uint64_t index, const Options &o, const host_io::Stre
   // finds no file of that name, and a run ended there leaves only the temporary file.
   // Renaming over the old copy would close that gap, but on ext4 it makes the kernel
   // write the new data out at once, which costs each run more than the extraction.
-  std::int64_t mtime = (st.valid & ZIP_STAT_MTIME) ? std::int64_t(st.mtime) : -1;
-  if (!host_file::commit_replace(out_file, mtime, true)) {
+  if (!host_file::commit_replace(out_file, zip_directory::unix_time(e.dos_date, e.dos_time),
+                                 true)) {
     int error = host_file::last_error();
     host_io::print(io.err, "PKUNZIP: cannot write " + target + "\n");
     return code_of_write_error(error);
   }
   host_io::print(io.out,
-                 std::string(st.comp_method == ZIP_CM_STORE ? " Extracting: " : "  Inflating: ") +
+                 std::string(e.method == method_stored ? " Extracting: " : "  Inflating: ") +
                      std::string(base) + "\n");
   return done;
 }
 
-// Every matching member of an open archive.
-void extract_matching(zip_t *za, const Options &o, const host_io::Streams &io, Outcome &out) {
+// The members the patterns choose, in the directory's order, found in one pass over it;
+// false when the directory is damaged.
+bool choose_members(zip_directory::Archive &a, const Options &o, std::vector<Member> &chosen) {
   Matcher matches(o.members);
-  zip_int64_t count = zip_get_num_entries(za, 0);
-  for (zip_int64_t i = 0; i < count && out.code == done; ++i) {
-    const char *stored = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
-    if (stored && matches(stored))
-      out.code = extract(za, zip_uint64_t(i), o, io, out);
+  zip_directory::Entry e;
+  zip_directory::Step step;
+  while ((step = zip_directory::next(a, e)) == zip_directory::Step::entry) {
+    if (!matches(e.name))
+      continue;
+    Member m{std::string(e.name), e};
+    m.entry.name = m.entry.record = m.entry.extra = {};
+    chosen.push_back(std::move(m));
   }
-}
-
-// ---- One member of a large archive ----
-// Opening an archive reads its whole central directory into a table, at a cost that
-// grows with the number of members. For a single named member the directory is scanned
-// here instead, and libzip reads a small archive made of that member's local header and
-// data (read from the real file) followed by a one-member directory.
-
-struct Window {
-  std::FILE *file;
-  std::uint64_t start, length; // the member's bytes in the real file
-  std::string tail;            // the one-member directory and end record
-  std::uint64_t pos = 0;
-  zip_error_t error;
-};
-
-zip_int64_t window_source(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd) {
-  Window &w = *static_cast<Window *>(state);
-  std::uint64_t total = w.length + w.tail.size();
-  switch (cmd) {
-  case ZIP_SOURCE_OPEN:
-    w.pos = 0;
-    return 0;
-  case ZIP_SOURCE_READ: {
-    std::uint64_t want = std::min<std::uint64_t>(len, total - w.pos), got = 0;
-    char *to = static_cast<char *>(data);
-    if (w.pos < w.length) {
-      std::uint64_t part = std::min(want, w.length - w.pos);
-      if (::fseeko(w.file, off_t(w.start + w.pos), SEEK_SET) != 0 ||
-          std::fread(to, 1, part, w.file) != part) {
-        zip_error_set(&w.error, ZIP_ER_READ, errno);
-        return -1;
-      }
-      got = part;
-    }
-    if (got < want) {
-      std::uint64_t from = w.pos + got - w.length;
-      w.tail.copy(to + got, want - got, from);
-      got = want;
-    }
-    w.pos += got;
-    return zip_int64_t(got);
-  }
-  case ZIP_SOURCE_CLOSE:
-  case ZIP_SOURCE_FREE:
-    return 0;
-  case ZIP_SOURCE_STAT: {
-    zip_stat_t *st = static_cast<zip_stat_t *>(data);
-    zip_stat_init(st);
-    st->size = total;
-    st->valid |= ZIP_STAT_SIZE;
-    return sizeof *st;
-  }
-  case ZIP_SOURCE_ERROR:
-    return zip_error_to_data(&w.error, data, len);
-  case ZIP_SOURCE_SEEK: {
-    zip_int64_t to = zip_source_seek_compute_offset(w.pos, total, data, len, &w.error);
-    if (to < 0)
-      return -1;
-    w.pos = std::uint64_t(to);
-    return 0;
-  }
-  case ZIP_SOURCE_TELL:
-    return zip_int64_t(w.pos);
-  case ZIP_SOURCE_SUPPORTS:
-    return zip_source_make_command_bitmap(
-        ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
-        ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
-  default:
-    zip_error_set(&w.error, ZIP_ER_OPNOTSUPP, 0);
-    return -1;
-  }
-}
-
-// True when the single member was handled here (out says how); false leaves the
-// archive to the full reader.
-bool extract_one_directly(const std::string &host, const Options &o, const host_io::Streams &io,
-                          Outcome &out) {
-  std::FILE *f = std::fopen(host.c_str(), "rb");
-  if (!f)
-    return false;
-  zip_directory::Member m;
-  Matcher matches(o.members);
-  auto wanted = [&](std::string_view name) { return matches(name); };
-  bool handled = false;
-  if (zip_directory::find_one(f, wanted, m) == zip_directory::Found::one) {
-    std::uint64_t header = zip_directory::local_header_size(f, m.local_offset);
-    if (header != 0) {
-      Window w;
-      w.file = f;
-      w.start = m.local_offset;
-      w.length = header + m.compressed_size;
-      w.tail = zip_directory::one_member_directory(m, w.length);
-      zip_error_init(&w.error);
-      zip_error_t err;
-      zip_error_init(&err);
-      zip_source_t *src = zip_source_function_create(window_source, &w, &err);
-      zip_t *za = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
-      if (za) {
-        out.code = extract(za, 0, o, io, out);
-        zip_discard(za);
-        handled = true;
-      } else if (src) {
-        zip_source_free(src);
-      }
-      zip_error_fini(&err);
-      zip_error_fini(&w.error);
-    }
-  }
-  std::fclose(f);
-  return handled;
+  return step == zip_directory::Step::end;
 }
 
 } // namespace
@@ -432,21 +361,32 @@ int run(const std::vector<std::string> &args, const host_io::Streams &io) {
     host_io::print(io.err, "PKUNZIP: archive not found: " + o.archive + "\n");
     return not_found;
   }
-  Outcome out;
-  bool single = o.members.size() == 1 && !dos_wildcard::has_wildcards(o.members[0]);
-  if (!(single && extract_one_directly(host, o, io, out))) {
-    int ze = 0;
-    zip_t *za = zip_open(host.c_str(), ZIP_RDONLY, &ze);
-    if (!za) {
-      zip_error_t err;
-      zip_error_init_with_code(&err, ze);
-      host_io::print(io.err, "PKUNZIP: " + o.archive + ": " + zip_error_strerror(&err) + "\n");
-      zip_error_fini(&err);
-      return ze == ZIP_ER_NOZIP && starts_like_an_archive(host) ? damaged : code_of_open_error(ze);
-    }
-    extract_matching(za, o, io, out);
-    zip_discard(za);
+  zip_directory::Archive a;
+  const zip_directory::Opened opened = zip_directory::open(host, a);
+  if (opened != zip_directory::Opened::ok) {
+    const bool cut_short = opened == zip_directory::Opened::not_zip && starts_like_an_archive(a);
+    host_io::print(io.err, "PKUNZIP: " + o.archive + ": " +
+                               (opened == zip_directory::Opened::unreadable ? "cannot be read"
+                                : opened == zip_directory::Opened::not_zip && !cut_short
+                                    ? "not a ZIP archive"
+                                    : "damaged archive") +
+                               "\n");
+    zip_directory::close(a);
+    return opened == zip_directory::Opened::damaged || cut_short ? damaged : not_found;
   }
+  std::vector<Member> chosen;
+  if (!choose_members(a, o, chosen)) {
+    host_io::print(io.err, "PKUNZIP: " + o.archive + ": damaged central directory\n");
+    zip_directory::close(a);
+    return damaged;
+  }
+  Outcome out;
+  for (const Member &m : chosen) {
+    out.code = extract(a, m, o, io, out);
+    if (out.code != done)
+      break;
+  }
+  zip_directory::close(a);
   if (out.code == done && out.matched == 0) {
     host_io::print(io.err, "PKUNZIP: no matching member in " + o.archive + "\n");
     return no_member;

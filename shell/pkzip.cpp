@@ -7,50 +7,110 @@
 #include "shell/dos_wildcard.h"
 #include "shell/host_io.h"
 #include "shell/names.h"
+#include "shell/zip_directory.h"
+#include "shell/zip_writer.h"
 
-#include <cstdio>
-#include <zip.h>
+#include <algorithm>
 
 namespace pkzip {
 
 namespace {
 
-// The member stored under name in any letter case, or -1; further ones are deleted, so
-// that an archive made elsewhere with doubled names ends with one.
-zip_int64_t take_member(zip_t *za, std::string_view name) {
-  zip_int64_t found = -1, count = zip_get_num_entries(za, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char *stored = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
-    if (!stored || !names::same_ignoring_case(stored, name))
-      continue;
-    if (found < 0)
-      found = i;
-    else
-      zip_delete(za, zip_uint64_t(i));
-  }
-  return found;
-}
+// One member of the archive to be written: copied from the old archive, or a file
+// deflated into it.
+struct Planned {
+  std::string name;
+  bool fresh = false;
+  std::string path;           // fresh: the file
+  zip_directory::Entry entry; // copied: its record (views cleared)
+  std::string extra, comment; // copied: the central record's
+};
 
 bool readable(const std::string &path) {
   int fd = host_file::open(path, 0);
   return fd >= 0 && host_file::close(fd);
 }
 
-int code_of_close_error(int ze) {
-  switch (ze) {
-  case ZIP_ER_READ:
-  case ZIP_ER_OPEN:
-  case ZIP_ER_NOENT:
-  case ZIP_ER_CHANGED:
-    return read_failed;
-  default:
+// The members of the old archive, in order; false when it is damaged.
+bool read_old(zip_directory::Archive &a, std::vector<Planned> &plan) {
+  zip_directory::Entry e;
+  zip_directory::Step step;
+  while ((step = zip_directory::next(a, e)) == zip_directory::Step::entry) {
+    Planned p{std::string(e.name), false, {}, e, std::string(e.extra), {}};
+    p.comment = std::string(e.record.substr(46 + e.name.size() + e.extra.size()));
+    p.entry.name = p.entry.record = p.entry.extra = {};
+    plan.push_back(std::move(p));
+  }
+  return step == zip_directory::Step::end;
+}
+
+// Takes the file in under name: in the place of the first member stored under that name
+// in any letter case (further ones go, so that an archive made elsewhere with doubled
+// names ends with one), else at the end. True when it replaced one.
+bool take_in(std::vector<Planned> &plan, const std::string &name, const std::string &path) {
+  Planned fresh{name, true, path, {}, {}, {}};
+  auto same = [&](const Planned &p) { return names::same_ignoring_case(p.name, name); };
+  auto first = std::find_if(plan.begin(), plan.end(), same);
+  if (first == plan.end()) {
+    plan.push_back(std::move(fresh));
+    return false;
+  }
+  *first = std::move(fresh);
+  plan.erase(std::remove_if(first + 1, plan.end(), same), plan.end());
+  return true;
+}
+
+int code_of(zip_writer::Result r) {
+  return r == zip_writer::Result::read_failed ? read_failed : write_failed;
+}
+
+// Writes the planned archive through w; the exit code.
+int write_all(zip_writer::Writer &w, const zip_directory::Archive &old,
+              const std::vector<Planned> &plan, const host_io::Streams &io) {
+  std::string data;
+  for (const Planned &p : plan) {
+    zip_writer::Result r;
+    if (p.fresh) {
+      std::int64_t mtime = 0;
+      if (!host_file::read_all(p.path, data) || !host_file::modification_time(p.path, mtime)) {
+        host_io::print(io.err, "PKZIP: cannot read " + p.path + "\n");
+        return read_failed;
+      }
+      r = zip_writer::add_member(w, p.name, data, mtime);
+    } else {
+      r = zip_writer::copy_member(w, old, p.entry, p.name, p.extra, p.comment);
+    }
+    if (r != zip_writer::Result::ok) {
+      host_io::print(io.err,
+                     "PKZIP: " + p.name +
+                         (r == zip_writer::Result::too_large     ? ": too large\n"
+                          : r == zip_writer::Result::read_failed ? ": cannot be read\n"
+                                                                 : ": cannot be written\n"));
+      return code_of(r);
+    }
+  }
+  if (zip_writer::finish(w) != zip_writer::Result::ok) {
+    host_io::print(io.err, "PKZIP: the archive cannot be written\n");
     return write_failed;
   }
+  return done;
 }
 
 } // namespace
 
+int run_on(const std::vector<std::string> &args, const host_io::Streams &io,
+           zip_directory::Archive &old);
+
 int run(const std::vector<std::string> &args, const host_io::Streams &io) {
+  zip_directory::Archive old;
+  const int code = run_on(args, io, old);
+  zip_directory::close(old);
+  return code;
+}
+
+// The command with the old archive, if any, read through `old`.
+int run_on(const std::vector<std::string> &args, const host_io::Streams &io,
+           zip_directory::Archive &old) {
   std::string archive;
   std::vector<std::string> files;
   for (const std::string &a : args) {
@@ -77,17 +137,25 @@ int run(const std::vector<std::string> &args, const host_io::Streams &io) {
     return write_failed;
   }
 
-  // libzip replaces the archive by a rename: a link to it is followed, so that the file
-  // it names is updated and the link stays. (A device or FIFO libzip refuses to open.)
+  // The archive is replaced whole by a rename: a link to it is followed, so that the file
+  // it names is updated and the link stays. A device or FIFO is never taken for one.
   host = host_file::final_target(host);
-  int ze = 0;
-  zip_t *za = zip_open(host.c_str(), ZIP_CREATE, &ze);
-  if (!za) {
-    zip_error_t err;
-    zip_error_init_with_code(&err, ze);
-    host_io::print(io.err, "PKZIP: " + archive + ": " + zip_error_strerror(&err) + "\n");
-    zip_error_fini(&err);
-    return ze == ZIP_ER_NOZIP || ze == ZIP_ER_INCONS ? bad_archive : write_failed;
+  std::vector<Planned> plan;
+  if (host_file::exists(host)) {
+    if (!host_file::is_plain_file(host)) {
+      host_io::print(io.err, "PKZIP: " + archive + ": not a regular file\n");
+      return write_failed;
+    }
+    const zip_directory::Opened opened = zip_directory::open(host, old);
+    if (opened == zip_directory::Opened::unreadable) {
+      host_io::print(io.err, "PKZIP: " + archive + ": cannot be read\n");
+      return write_failed;
+    }
+    // An empty file is taken for an empty archive.
+    if (old.file_size > 0 && (opened != zip_directory::Opened::ok || !read_old(old, plan))) {
+      host_io::print(io.err, "PKZIP: " + archive + ": not a ZIP archive, or a damaged one\n");
+      return bad_archive;
+    }
   }
 
   int code = done, added = 0;
@@ -102,47 +170,32 @@ int run(const std::vector<std::string> &args, const host_io::Streams &io) {
         continue; // never the archive into itself
       if (!readable(path)) {
         host_io::print(io.err, "PKZIP: cannot read " + path + "\n");
-        zip_discard(za);
         return read_failed;
       }
       std::string name(names::base_name(path));
-      zip_source_t *src = zip_source_file(za, path.c_str(), 0, 0);
-      zip_int64_t index = take_member(za, name);
-      bool replacing = index >= 0;
-      bool taken = false; // the archive owns src from here on
-      if (src && replacing) {
-        taken = zip_file_replace(za, zip_uint64_t(index), src, 0) == 0;
-        const char *stored = zip_get_name(za, zip_uint64_t(index), ZIP_FL_ENC_RAW);
-        if (taken && stored && name != stored &&
-            zip_file_rename(za, zip_uint64_t(index), name.c_str(), ZIP_FL_ENC_CP437) != 0)
-          index = -1;
-      } else if (src) {
-        index = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_CP437);
-        taken = index >= 0;
-      }
-      if (!taken || index < 0) {
-        host_io::print(io.err, "PKZIP: " + name + ": " + zip_strerror(za) + "\n");
-        if (src && !taken)
-          zip_source_free(src);
-        zip_discard(za);
-        return write_failed;
-      }
-      zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+      const bool replacing = take_in(plan, name, path);
       host_io::print(io.out, (replacing ? "Updating: " : "  Adding: ") + name + "\n");
       ++added;
     }
   }
-  if (added == 0) {
-    zip_discard(za);
+  if (added == 0)
     return code == done ? nothing_to_do : code;
+  // The new archive is written under a temporary name and renamed over the old one, so
+  // a failed or interrupted run leaves the old archive as it was.
+  host_file::Replacement out;
+  if (!host_file::begin_replace(host, "velmcmd", out)) {
+    host_io::print(io.err, "PKZIP: " + archive + ": cannot be written\n");
+    return write_failed;
   }
-  // libzip writes the new archive to a temporary file and renames it over the old one,
-  // so a failed or interrupted run leaves the old archive as it was.
-  if (zip_close(za) != 0) {
-    host_io::print(io.err, "PKZIP: " + archive + ": " + zip_strerror(za) + "\n");
-    int close_code = code_of_close_error(zip_error_code_zip(zip_get_error(za)));
-    zip_discard(za);
-    return close_code;
+  zip_writer::Writer w;
+  w.fd = out.fd;
+  if (int written = write_all(w, old, plan, io); written != done) {
+    host_file::abandon_replace(out);
+    return written;
+  }
+  if (!host_file::commit_replace(out)) {
+    host_io::print(io.err, "PKZIP: " + archive + ": cannot be written\n");
+    return write_failed;
   }
   return code;
 }

@@ -1,8 +1,12 @@
-// The ZIP end record and central directory read directly: finding one member of a large
-// archive without building a table of all of them, and a one-member directory for it.
+// Reading a ZIP archive's structure directly: the end records (ZIP64 too), one pass over
+// the central directory in fixed-size pieces, and where a member's data starts.
 #include "shell/zip_directory.h"
 
+#include "platform/dos/host_file.h"
+
 #include <algorithm>
+#include <cstring>
+#include <ctime>
 
 namespace zip_directory {
 
@@ -14,158 +18,297 @@ constexpr std::uint32_t signature = 0x06054b50;
 constexpr std::size_t disk = 4, directory_disk = 6, entries_here = 8, entries = 10, size = 12,
                       offset = 16, comment_length = 20, fixed = 22;
 } // namespace eocd
+namespace locator {
+constexpr std::uint32_t signature = 0x07064b50;
+constexpr std::size_t end_offset = 8, fixed = 20;
+} // namespace locator
+namespace eocd64 {
+constexpr std::uint32_t signature = 0x06064b50;
+constexpr std::size_t disk = 16, directory_disk = 20, entries_here = 24, entries = 32, size = 40,
+                      offset = 48, fixed = 56;
+} // namespace eocd64
 namespace central {
 constexpr std::uint32_t signature = 0x02014b50;
-constexpr std::size_t compressed_size = 20, size = 24, name_length = 28, extra_length = 30,
-                      comment_length = 32, disk_start = 34, local_offset = 42, fixed = 46;
+constexpr std::size_t made_by = 4, needed = 6, flags = 8, method = 10, time = 12, date = 14,
+                      crc = 16, compressed_size = 20, size = 24, name_length = 28,
+                      extra_length = 30, comment_length = 32, disk_start = 34, internal = 36,
+                      external = 38, local_offset = 42, fixed = 46;
 } // namespace central
 namespace local {
 constexpr std::uint32_t signature = 0x04034b50;
 constexpr std::size_t name_length = 26, extra_length = 28, fixed = 30;
 } // namespace local
 
-std::uint32_t le(const std::string &s, std::size_t at, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i)
-    v = v << 8 | std::uint8_t(s[at + std::size_t(i)]);
-  return v;
-}
+constexpr std::uint16_t zip64_extra_id = 0x0001;
+constexpr std::size_t piece = 128 << 10; // bytes of the directory read at a time
 
-void put_le(std::string &s, std::size_t at, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i)
-    s[at + std::size_t(i)] = char(v >> (8 * i) & 0xFF);
-}
-
-bool read_at(std::FILE *f, std::uint64_t offset, std::size_t count, std::string &out) {
-  out.resize(count);
-  if (::fseeko(f, off_t(offset), SEEK_SET) != 0)
+bool read_exact(int fd, std::uint64_t offset, void *to, std::size_t count) {
+  if (host_file::seek(fd, std::int64_t(offset), 0) != std::int64_t(offset))
     return false;
-  return std::fread(out.data(), 1, count, f) == count;
+  char *p = static_cast<char *>(to);
+  while (count > 0) {
+    long n = host_file::read(fd, p, count);
+    if (n <= 0)
+      return false;
+    p += n;
+    count -= std::size_t(n);
+  }
+  return true;
 }
 
-// Where the end record starts in the file, or false when there is none.
-bool find_end_record(std::FILE *f, std::uint64_t file_size, std::uint64_t &at, std::string &rec) {
+// Where the end record starts; false when there is none. rec gets its fixed part.
+bool find_end_record(const Archive &a, std::uint64_t &at, char rec[eocd::fixed]) {
   // Most archives have no comment: the record is then the last 22 bytes.
-  if (file_size >= eocd::fixed && read_at(f, file_size - eocd::fixed, eocd::fixed, rec) &&
-      le(rec, 0, 4) == eocd::signature && le(rec, eocd::comment_length, 2) == 0) {
-    at = file_size - eocd::fixed;
+  if (a.file_size < eocd::fixed)
+    return false;
+  if (read_exact(a.fd, a.file_size - eocd::fixed, rec, eocd::fixed) &&
+      le(rec, 4) == eocd::signature && le(rec + eocd::comment_length, 2) == 0) {
+    at = a.file_size - eocd::fixed;
     return true;
   }
-  std::uint64_t tail_size = std::min<std::uint64_t>(file_size, eocd::fixed + 0xFFFF);
-  std::string tail;
-  if (tail_size < eocd::fixed || !read_at(f, file_size - tail_size, tail_size, tail))
+  const std::uint64_t tail_size = std::min<std::uint64_t>(a.file_size, eocd::fixed + 0xFFFF);
+  std::string tail(tail_size, '\0');
+  if (!read_exact(a.fd, a.file_size - tail_size, tail.data(), tail_size))
     return false;
   for (std::size_t i = tail.size() - eocd::fixed + 1; i-- > 0;) {
-    if (le(tail, i, 4) != eocd::signature)
+    if (le(tail.data() + i, 4) != eocd::signature ||
+        i + eocd::fixed + le(tail.data() + i + eocd::comment_length, 2) > tail.size())
       continue;
-    if (i + eocd::fixed + le(tail, i + eocd::comment_length, 2) > tail.size())
-      continue;
-    at = file_size - tail_size + i;
-    rec = tail.substr(i, eocd::fixed);
+    at = a.file_size - tail_size + i;
+    std::memcpy(rec, tail.data() + i, eocd::fixed);
     return true;
   }
   return false;
 }
 
-// Reads the central directory piece by piece, so that a large one costs no more memory
-// than a small one.
-struct DirectoryReader {
-  std::FILE *file;
-  std::uint64_t next, end; // file offsets still to read
-  std::string buf;
-  std::size_t pos = 0;
-
-  // True when n bytes from pos are in buf.
-  bool ensure(std::size_t n) {
-    if (buf.size() - pos >= n)
+// The ZIP64 end record named by the locator just before the end record at `at`: its
+// values replace the end record's. False when there is no locator; damaged when one is
+// there but its record is not.
+bool read_zip64_end(Archive &a, std::uint64_t at, bool &damaged) {
+  char loc[locator::fixed];
+  if (at < locator::fixed + eocd64::fixed ||
+      !read_exact(a.fd, at - locator::fixed, loc, sizeof loc) || le(loc, 4) != locator::signature)
+    return false;
+  // The record is where the locator says, or (bytes before the archive) right before it.
+  char rec[eocd64::fixed];
+  std::uint64_t where = le(loc + locator::end_offset, 8);
+  if (where + eocd64::fixed > at - locator::fixed || !read_exact(a.fd, where, rec, sizeof rec) ||
+      le(rec, 4) != eocd64::signature) {
+    where = at - locator::fixed - eocd64::fixed;
+    if (!read_exact(a.fd, where, rec, sizeof rec) || le(rec, 4) != eocd64::signature) {
+      damaged = true;
       return true;
-    buf.erase(0, pos);
-    pos = 0;
-    std::uint64_t want = std::min<std::uint64_t>(end - next, std::max<std::size_t>(n, 1 << 16));
-    if (buf.size() + want < n)
-      return false;
-    std::size_t old = buf.size();
-    buf.resize(old + want);
-    if (::fseeko(file, off_t(next), SEEK_SET) != 0 ||
-        std::fread(buf.data() + old, 1, want, file) != want)
-      return false;
-    next += want;
-    return true;
+    }
   }
-};
+  a.count = le(rec + eocd64::entries, 8);
+  a.directory_size = le(rec + eocd64::size, 8);
+  a.directory_offset = le(rec + eocd64::offset, 8);
+  damaged = le(rec + eocd64::disk, 4) != 0 || le(rec + eocd64::directory_disk, 4) != 0 ||
+            le(rec + eocd64::entries_here, 8) != a.count ||
+            a.directory_offset + a.directory_size > where ||
+            a.directory_offset > where; // no overflow past the record
+  if (!damaged)
+    a.shift = where - (a.directory_offset + a.directory_size);
+  return true;
+}
+
+// True when n bytes from pos are in the buffer, reading the next piece when needed.
+bool ensure(Archive &a, std::size_t n) {
+  if (a.filled - a.pos >= n)
+    return true;
+  const std::size_t kept = a.filled - a.pos;
+  const std::uint64_t end = a.directory_offset + a.directory_size;
+  if (n > end - a.next + kept)
+    return false;
+  if (n > a.capacity) {
+    std::unique_ptr<char[]> bigger(new char[n]);
+    std::memcpy(bigger.get(), a.buf.get() + a.pos, kept);
+    a.buf = std::move(bigger);
+    a.capacity = n;
+  } else if (kept > 0) {
+    std::memmove(a.buf.get(), a.buf.get() + a.pos, kept);
+  }
+  a.pos = 0;
+  a.filled = kept;
+  const std::size_t want = std::size_t(std::min<std::uint64_t>(a.capacity - kept, end - a.next));
+  if (!read_exact(a.fd, a.next, a.buf.get() + kept, want))
+    return false;
+  a.next += want;
+  a.filled += want;
+  return true;
+}
+
+// The ZIP64 extended information of a central record: the values its fixed part marks
+// with all ones, in their fixed order. False when the field is missing or too short.
+bool apply_zip64_extra(Entry &e, bool big_size, bool big_packed, bool big_offset, bool big_disk) {
+  std::string_view x = e.extra;
+  while (x.size() >= 4) {
+    const std::uint16_t id = std::uint16_t(le(x.data(), 2));
+    const std::size_t length = le(x.data() + 2, 2);
+    if (length > x.size() - 4)
+      return false;
+    if (id == zip64_extra_id) {
+      const char *p = x.data() + 4;
+      std::size_t left = length;
+      auto take = [&](std::uint64_t &v, int bytes) {
+        if (left < std::size_t(bytes))
+          return false;
+        v = le(p, bytes);
+        p += bytes;
+        left -= std::size_t(bytes);
+        return true;
+      };
+      std::uint64_t disk = 0;
+      return (!big_size || take(e.size, 8)) && (!big_packed || take(e.compressed_size, 8)) &&
+             (!big_offset || take(e.local_offset, 8)) && (!big_disk || take(disk, 4)) && disk == 0;
+    }
+    x.remove_prefix(4 + length);
+  }
+  return false;
+}
 
 } // namespace
 
-Found find_one(std::FILE *f, const std::function<bool(std::string_view)> &wanted, Member &m) {
-  if (::fseeko(f, 0, SEEK_END) != 0)
-    return Found::unsure;
-  off_t end = ::ftello(f);
-  if (end < 0)
-    return Found::unsure;
-  std::uint64_t end_at;
-  std::string rec;
-  if (!find_end_record(f, std::uint64_t(end), end_at, rec))
-    return Found::unsure;
-  std::uint32_t count = le(rec, eocd::entries, 2), dir_size = le(rec, eocd::size, 4),
-                dir_offset = le(rec, eocd::offset, 4);
-  if (le(rec, eocd::disk, 2) != 0 || le(rec, eocd::directory_disk, 2) != 0 ||
-      le(rec, eocd::entries_here, 2) != count || count == 0xFFFF || dir_size == 0xFFFFFFFF ||
-      dir_offset == 0xFFFFFFFF || std::uint64_t(dir_offset) + dir_size > end_at)
-    return Found::unsure;
-  // Bytes before the archive (a self-extractor's stub) shift every offset alike.
-  std::uint64_t shift = end_at - (std::uint64_t(dir_offset) + dir_size);
-  DirectoryReader dir{f, dir_offset + shift, dir_offset + shift + dir_size, {}};
-  bool found = false;
-  for (std::uint32_t k = 0; k < count; ++k) {
-    if (!dir.ensure(central::fixed) || le(dir.buf, dir.pos, 4) != central::signature)
-      return Found::unsure;
-    std::size_t name_length = le(dir.buf, dir.pos + central::name_length, 2);
-    std::size_t record = central::fixed + name_length +
-                         le(dir.buf, dir.pos + central::extra_length, 2) +
-                         le(dir.buf, dir.pos + central::comment_length, 2);
-    if (!dir.ensure(record))
-      return Found::unsure;
-    std::string_view name(dir.buf.data() + dir.pos + central::fixed, name_length);
-    if (wanted(name)) {
-      if (found)
-        return Found::unsure;
-      found = true;
-      m.name = std::string(name);
-      m.central_record = dir.buf.substr(dir.pos, record);
-    }
-    dir.pos += record;
+std::uint64_t le(const char *at, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i)
+    v = v << 8 | std::uint8_t(at[i]);
+  return v;
+}
+
+void put_le(std::string &out, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    out += char(v >> (8 * i) & 0xFF);
+}
+
+Opened open(const std::string &host, Archive &a) {
+  close(a);
+  a.fd = host_file::open(host, 0);
+  if (a.fd < 0)
+    return Opened::unreadable;
+  const std::int64_t size = host_file::seek(a.fd, 0, 2);
+  if (size < 0)
+    return Opened::unreadable;
+  a.file_size = std::uint64_t(size);
+  std::uint64_t end_at = 0;
+  char rec[eocd::fixed];
+  if (!find_end_record(a, end_at, rec))
+    return Opened::not_zip;
+  a.count = le(rec + eocd::entries, 2);
+  a.directory_size = le(rec + eocd::size, 4);
+  a.directory_offset = le(rec + eocd::offset, 4);
+  if (le(rec + eocd::disk, 2) != 0 || le(rec + eocd::directory_disk, 2) != 0 ||
+      le(rec + eocd::entries_here, 2) != a.count)
+    return Opened::damaged;
+  bool damaged = false;
+  const bool marked =
+      a.count == 0xFFFF || a.directory_size == 0xFFFFFFFF || a.directory_offset == 0xFFFFFFFF;
+  if (!(marked && read_zip64_end(a, end_at, damaged))) {
+    if (a.directory_offset + a.directory_size > end_at)
+      return Opened::damaged;
+    a.shift = end_at - (a.directory_offset + a.directory_size);
   }
-  if (!found)
-    return Found::none;
-  std::uint32_t csize = le(m.central_record, central::compressed_size, 4),
-                size = le(m.central_record, central::size, 4),
-                offset = le(m.central_record, central::local_offset, 4);
-  if (csize == 0xFFFFFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF ||
-      le(m.central_record, central::disk_start, 2) != 0)
-    return Found::unsure;
-  m.compressed_size = csize;
-  m.local_offset = offset + shift;
-  return Found::one;
+  if (damaged)
+    return Opened::damaged;
+  a.directory_offset += a.shift;
+  a.capacity = std::size_t(std::min<std::uint64_t>(piece, a.directory_size));
+  a.buf.reset(new char[std::max<std::size_t>(a.capacity, 1)]);
+  rewind(a);
+  return Opened::ok;
 }
 
-std::uint64_t local_header_size(std::FILE *f, std::uint64_t offset) {
-  std::string head;
-  if (!read_at(f, offset, local::fixed, head) || le(head, 0, 4) != local::signature)
+void close(Archive &a) {
+  if (a.fd >= 0)
+    host_file::close(a.fd);
+  a = Archive{};
+}
+
+void rewind(Archive &a) {
+  a.next = a.directory_offset;
+  a.pos = a.filled = 0;
+  a.seen = 0;
+}
+
+Step next(Archive &a, Entry &e) {
+  if (a.seen == a.count)
+    return Step::end;
+  if (!ensure(a, central::fixed))
+    return Step::damaged;
+  const char *r = a.buf.get() + a.pos;
+  if (le(r, 4) != central::signature)
+    return Step::damaged;
+  const std::size_t name_length = le(r + central::name_length, 2),
+                    extra_length = le(r + central::extra_length, 2);
+  const std::size_t length =
+      central::fixed + name_length + extra_length + le(r + central::comment_length, 2);
+  if (!ensure(a, length))
+    return Step::damaged;
+  r = a.buf.get() + a.pos;
+  e.record = std::string_view(r, length);
+  e.name = std::string_view(r + central::fixed, name_length);
+  e.extra = std::string_view(r + central::fixed + name_length, extra_length);
+  e.made_by = std::uint16_t(le(r + central::made_by, 2));
+  e.needed = std::uint16_t(le(r + central::needed, 2));
+  e.flags = std::uint16_t(le(r + central::flags, 2));
+  e.method = std::uint16_t(le(r + central::method, 2));
+  e.dos_time = std::uint16_t(le(r + central::time, 2));
+  e.dos_date = std::uint16_t(le(r + central::date, 2));
+  e.crc = std::uint32_t(le(r + central::crc, 4));
+  e.compressed_size = le(r + central::compressed_size, 4);
+  e.size = le(r + central::size, 4);
+  e.internal_attributes = std::uint16_t(le(r + central::internal, 2));
+  e.external_attributes = std::uint32_t(le(r + central::external, 4));
+  e.local_offset = le(r + central::local_offset, 4);
+  const bool big_size = e.size == 0xFFFFFFFF, big_packed = e.compressed_size == 0xFFFFFFFF,
+             big_offset = e.local_offset == 0xFFFFFFFF;
+  const bool big_disk = le(r + central::disk_start, 2) == 0xFFFF;
+  if ((big_size || big_packed || big_offset || big_disk) &&
+      !apply_zip64_extra(e, big_size, big_packed, big_offset, big_disk))
+    return Step::damaged;
+  if (!big_disk && le(r + central::disk_start, 2) != 0)
+    return Step::damaged;
+  e.local_offset += a.shift;
+  a.pos += length;
+  ++a.seen;
+  return Step::entry;
+}
+
+std::uint64_t data_offset(const Archive &a, const Entry &e) {
+  char head[local::fixed];
+  if (e.local_offset + local::fixed > a.directory_offset ||
+      !read_exact(a.fd, e.local_offset, head, sizeof head) || le(head, 4) != local::signature)
     return 0;
-  return local::fixed + le(head, local::name_length, 2) + le(head, local::extra_length, 2);
+  const std::uint64_t at = e.local_offset + local::fixed + le(head + local::name_length, 2) +
+                           le(head + local::extra_length, 2);
+  return at + e.compressed_size <= a.directory_offset ? at : 0;
 }
 
-std::string one_member_directory(const Member &m, std::uint64_t directory_offset) {
-  std::string out = m.central_record;
-  put_le(out, central::local_offset, 0, 4);
-  put_le(out, central::disk_start, 0, 2);
-  std::string end(eocd::fixed, '\0');
-  put_le(end, 0, eocd::signature, 4);
-  put_le(end, eocd::entries_here, 1, 2);
-  put_le(end, eocd::entries, 1, 2);
-  put_le(end, eocd::size, std::uint32_t(out.size()), 4);
-  put_le(end, eocd::offset, std::uint32_t(directory_offset), 4);
-  return out + end;
+bool read_at(const Archive &a, std::uint64_t offset, void *to, std::size_t count) {
+  return read_exact(a.fd, offset, to, count);
+}
+
+std::int64_t unix_time(std::uint16_t dos_date, std::uint16_t dos_time) {
+  std::tm t{};
+  t.tm_isdst = -1;
+  t.tm_year = ((dos_date >> 9) & 127) + 80;
+  t.tm_mon = ((dos_date >> 5) & 15) - 1;
+  t.tm_mday = dos_date & 31;
+  t.tm_hour = (dos_time >> 11) & 31;
+  t.tm_min = (dos_time >> 5) & 63;
+  t.tm_sec = (dos_time << 1) & 62;
+  return std::int64_t(std::mktime(&t));
+}
+
+void dos_time_of(std::int64_t seconds, std::uint16_t &dos_date, std::uint16_t &dos_time) {
+  std::time_t s = std::time_t(seconds);
+  std::tm t{};
+  if (!localtime_r(&s, &t) || t.tm_year < 80) {
+    dos_date = 0x21; // 1980-01-01, the first day a DOS date can hold
+    dos_time = 0;
+    return;
+  }
+  dos_date = std::uint16_t((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
+  dos_time = std::uint16_t(t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec / 2);
 }
 
 } // namespace zip_directory

@@ -1,40 +1,72 @@
-// The ZIP end record and central directory read directly: finding one member of a large
-// archive without building a table of all of them, and a one-member directory for it.
+// Reading a ZIP archive's structure directly: the end records (ZIP64 too), one pass over
+// the central directory in fixed-size pieces, and where a member's data starts.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace zip_directory {
 
-struct Member {
-  std::string name;               // as stored: code page 437 bytes, never converted
+// One member as its central directory record describes it (ZIP64 values applied).
+struct Entry {
+  std::string_view name;   // as stored: code page 437 bytes, never converted
+  std::string_view record; // the whole central record (fixed part, name, extra, comment)
+  std::string_view extra;  // its extra field
+  std::uint16_t made_by = 0, needed = 0, flags = 0, method = 0, dos_time = 0, dos_date = 0;
+  std::uint16_t internal_attributes = 0;
+  std::uint32_t crc = 0, external_attributes = 0;
+  std::uint64_t compressed_size = 0, size = 0;
   std::uint64_t local_offset = 0; // where its local header starts in the file
-  std::uint64_t compressed_size = 0;
-  std::string central_record; // its central directory record as stored
 };
 
-enum class Found {
-  one,    // exactly one member fits
-  none,   // the directory was read whole and no member fits
-  unsure, // not an archive this reader handles alone (ZIP64, several disks, damage,
-          // several members fit): the full reader must decide
+enum class Opened {
+  ok,
+  unreadable, // the file cannot be opened or read
+  not_zip,    // no end record
+  damaged,    // an end record that does not fit the file
 };
 
-// Scans the central directory of the open archive for the member whose stored name
-// satisfies wanted.
-Found find_one(std::FILE *archive, const std::function<bool(std::string_view)> &wanted,
-               Member &member);
+// An open archive and the reading position in its central directory. The directory is
+// read a piece at a time, so a large one costs no more memory than a small one.
+struct Archive {
+  int fd = -1;
+  std::uint64_t file_size = 0;
+  std::uint64_t count = 0; // members, as the end record says
+  std::uint64_t shift = 0; // bytes before the archive (a self-extractor's stub)
+  std::uint64_t directory_offset = 0, directory_size = 0; // in the file, shift applied
+  // The reading position: `next` is the next file offset to read, buf[pos, filled) the
+  // bytes read and not yet taken.
+  std::uint64_t next = 0, seen = 0;
+  std::unique_ptr<char[]> buf;
+  std::size_t capacity = 0, pos = 0, filled = 0;
+};
 
-// The length of the local header at offset (fixed part, name and extra field), or 0
-// when no local header starts there.
-std::uint64_t local_header_size(std::FILE *archive, std::uint64_t offset);
+Opened open(const std::string &host, Archive &a);
+void close(Archive &a);
 
-// A central directory that holds only the member, with its local header moved to offset
-// 0, and the end record after it; directory_offset is where the directory will stand.
-std::string one_member_directory(const Member &member, std::uint64_t directory_offset);
+// Back to the first record of the central directory.
+void rewind(Archive &a);
+
+enum class Step { entry, end, damaged };
+// The next central record; end after the count the end record gives, damaged when a
+// record is cut short or is not one. The entry's views last until the next call.
+Step next(Archive &a, Entry &e);
+
+// Where the member's data starts in the file, or 0 when no local header is at its
+// offset (or the data would run past the directory).
+std::uint64_t data_offset(const Archive &a, const Entry &e);
+
+// Reads count bytes at offset; false on a short read.
+bool read_at(const Archive &a, std::uint64_t offset, void *to, std::size_t count);
+
+// The seconds since the epoch (local time) of a DOS date and time, and back.
+std::int64_t unix_time(std::uint16_t dos_date, std::uint16_t dos_time);
+void dos_time_of(std::int64_t seconds, std::uint16_t &dos_date, std::uint16_t &dos_time);
+
+// Little-endian fields, as every ZIP record holds them.
+std::uint64_t le(const char *at, int bytes);
+void put_le(std::string &out, std::uint64_t v, int bytes);
 
 } // namespace zip_directory

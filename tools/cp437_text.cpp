@@ -5,6 +5,8 @@
 #include "platform/charset/cp437.h"
 #include "platform/charset/utf8.h"
 
+#include <array>
+
 namespace cp437_text {
 
 namespace {
@@ -28,19 +30,43 @@ int cp437_byte(char32_t code) {
   return -1;
 }
 
+// The ASCII bytes that code page 437 holds as themselves (nearly all of them), found
+// once: these are copied as they are, the rest go through the full conversion.
+bool same_in_cp437(unsigned char b) {
+  static const auto table = [] {
+    std::array<bool, 128> t{};
+    for (int c = 0; c < 128; ++c)
+      t[std::size_t(c)] = cp437_byte(char32_t(c)) == c;
+    return t;
+  }();
+  return b < 128 && table[b];
+}
+
+bool ascii_only(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return false;
+  return true;
+}
+
 } // namespace
 
 Converted to_cp437(std::string_view source) {
   Converted out;
   if (source.substr(0, 3) == "\xEF\xBB\xBF")
     source.remove_prefix(3); // byte-order mark
-  if (!utf8::valid(source)) {
+  if (!ascii_only(source) && !utf8::valid(source)) {
     out.was_utf8 = false;
     out.text.assign(source);
     return out;
   }
+  out.text.reserve(source.size());
   char32_t code;
   for (std::size_t i = 0; i < source.size();) {
+    if (same_in_cp437(static_cast<unsigned char>(source[i]))) {
+      out.text.push_back(source[i++]);
+      continue;
+    }
     i += utf8::decode(source, i, code);
     const int byte = cp437_byte(code);
     if (byte < 0)
@@ -52,10 +78,20 @@ Converted to_cp437(std::string_view source) {
 
 Converted to_dos_text(std::string_view source) {
   Converted converted = to_cp437(source);
+  // The lines as split_lines gives them, each ended by CR LF.
+  std::string_view rest = converted.text;
+  if (const auto eof = rest.find('\x1A'); eof != std::string_view::npos)
+    rest = rest.substr(0, eof);
   std::string text;
-  text.reserve(converted.text.size() + converted.text.size() / 32 + 2);
-  for (const std::string &line : split_lines(converted.text))
+  text.reserve(rest.size() + rest.size() / 32 + 2);
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
     text.append(line).append("\r\n");
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
   converted.text = std::move(text);
   return converted;
 }

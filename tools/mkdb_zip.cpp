@@ -1,28 +1,28 @@
-// Packing a database with libzip: each model archive V.m in memory, then
-// VELMORAN.DB, written beside its final name and moved into place when whole.
+// Packing a database: each model archive V.m in memory, then VELMORAN.DB, written
+// beside its final name and moved into place when whole.
 #include "tools/mkdb_zip.h"
 
-#include <zip.h>
-
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 
 #include "tools/cp437_text.h"
 #include "tools/mkdb_messages.h"
+#include "tools/zip_pack.h"
 
 namespace fs = std::filesystem;
 
 namespace mkdb_zip {
 
 bool read_file(const std::filesystem::path &path, std::string &data) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in)
     return false;
-  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  const std::streamoff size = in.tellg();
+  if (size < 0)
+    return false;
+  data.resize(std::size_t(size));
+  in.seekg(0);
+  return bool(in.read(data.data(), size)) && in.peek() == std::char_traits<char>::eof();
 }
 
 namespace {
@@ -50,29 +50,13 @@ std::string style_text(const mkdb_layout::Member &member, const std::string &raw
   return text.text;
 }
 
-// Adds bytes under `name`; libzip takes its own copy.
-bool add_bytes(zip_t *za, const std::string &name, const std::string &data, std::time_t mtime,
-               bool compress) {
-  void *copy = std::malloc(data.size() ? data.size() : 1);
-  if (!copy)
-    return false;
-  if (!data.empty())
-    std::memcpy(copy, data.data(), data.size());
-  zip_source_t *src = zip_source_buffer(za, copy, data.size(), 1);
-  if (!src) {
-    std::free(copy);
-    return false;
-  }
-  const zip_int64_t index =
-      zip_file_add(za, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437);
-  if (index < 0) {
-    zip_source_free(src);
-    return false;
-  }
-  zip_file_set_mtime(za, static_cast<zip_uint64_t>(index), mtime, 0);
-  zip_set_file_compression(za, static_cast<zip_uint64_t>(index),
-                           compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
-  return true;
+// Adds bytes under `name`; false after an error message.
+bool add_bytes(zip_pack::Packer &packer, const std::string &archive, const std::string &name,
+               const std::string &data, std::time_t mtime, bool compress) {
+  if (zip_pack::add(packer, name, data, mtime, compress))
+    return true;
+  mkdb_messages::error(archive + "/" + name + ": the archive would grow too large");
+  return false;
 }
 
 // The bytes a member stands for; false after an error message.
@@ -92,69 +76,28 @@ bool member_bytes(const mkdb_layout::Member &member, std::string &data, std::tim
   return true;
 }
 
-// Packs an archive in memory with `fill` and gives its bytes; false after an error
-// message (fill reports its own failures).
-template <typename Fill>
-bool packed_in_memory(const std::string &name, Fill fill, std::string &bytes) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_t *za = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
-  if (!za) {
-    mkdb_messages::error(name + ": " + zip_error_strerror(&error));
-    if (buffer)
-      zip_source_free(buffer);
-    zip_error_fini(&error);
-    return false;
-  }
-  zip_source_keep(buffer);
-  if (!fill(za)) {
-    zip_discard(za);
-    zip_source_free(buffer);
-    zip_error_fini(&error);
-    return false;
-  }
-  if (zip_close(za) < 0) {
-    mkdb_messages::error(name + ": " + zip_strerror(za));
-    zip_discard(za);
-    zip_source_free(buffer);
-    return false;
-  }
-  zip_stat_t st;
-  if (zip_source_open(buffer) < 0 || zip_source_stat(buffer, &st) < 0) {
-    mkdb_messages::error(name + ": the packed archive cannot be read back");
-    zip_source_free(buffer);
-    return false;
-  }
-  bytes.resize(st.size);
-  const zip_int64_t got = zip_source_read(buffer, bytes.data(), st.size);
-  zip_source_close(buffer);
-  zip_source_free(buffer);
-  zip_error_fini(&error);
-  return got == static_cast<zip_int64_t>(st.size);
-}
-
-// Builds one model archive in memory and gives its bytes.
+// Builds one model archive in memory and gives its bytes; the packer and the texts are
+// kept from one archive to the next, so that the heap does not grow and shrink for each.
 bool model_archive_bytes(const mkdb_layout::ModelArchive &archive, std::string &bytes) {
-  auto fill = [&](zip_t *za) {
-    bool ok = true;
-    for (const mkdb_layout::Member &member : archive.members) {
-      std::string data;
-      std::time_t mtime;
-      if (!member_bytes(member, data, mtime)) {
-        ok = false;
-        continue;
-      }
-      if (!add_bytes(za, member.name, data, mtime, true)) {
-        mkdb_messages::error(archive.name + "/" + member.name + ": " + zip_strerror(za));
-        ok = false;
-      }
-      if (member.source == mkdb_layout::Source::dos_text)
-        mkdb_messages::progress_step(archive.label);
-    }
-    return ok;
-  };
-  return packed_in_memory(archive.name, fill, bytes);
+  static zip_pack::Packer packer;
+  static std::string data;
+  zip_pack::restart(packer);
+  bool ok = true;
+  for (const mkdb_layout::Member &member : archive.members) {
+    std::time_t mtime;
+    if (!member_bytes(member, data, mtime) ||
+        !add_bytes(packer, archive.name, member.name, data, mtime, true))
+      ok = false;
+    if (member.source == mkdb_layout::Source::dos_text)
+      mkdb_messages::progress_step(archive.label);
+  }
+  if (ok && !zip_pack::finish(packer)) {
+    mkdb_messages::error(archive.name + ": the archive would grow too large");
+    ok = false;
+  }
+  if (ok)
+    bytes.assign(packer.bytes);
+  return ok;
 }
 
 // An existing model archive, stored as it is; a model archive made here otherwise.
@@ -173,24 +116,32 @@ bool archive_bytes(const mkdb_layout::ModelArchive &archive, std::string &bytes,
   return true;
 }
 
-// Adds the manufacturer list and every model archive; false after an error message.
-bool add_database(zip_t *za, const mkdb_layout::Database &db, const fs::path &output) {
+// Packs the manufacturer list and every model archive into bytes; false after an error
+// message.
+bool pack_database(const mkdb_layout::Database &db, const fs::path &output, std::string &bytes) {
+  zip_pack::Packer packer;
   mkdb_messages::progress_start(db.styles);
   bool ok = true;
   std::string data;
   std::time_t mtime;
   if (!member_bytes(db.manufacturer_list, data, mtime) ||
-      !add_bytes(za, db.manufacturer_list.name, data, mtime, true))
+      !add_bytes(packer, output.string(), db.manufacturer_list.name, data, mtime, true))
     ok = false;
   for (const mkdb_layout::ModelArchive &archive : db.archives) {
     if (!ok)
       break;
     // Model archives are already compressed: they are stored as they are.
-    if (!archive_bytes(archive, data, mtime) || !add_bytes(za, archive.name, data, mtime, false))
+    if (!archive_bytes(archive, data, mtime) ||
+        !add_bytes(packer, output.string(), archive.name, data, mtime, false))
       ok = false;
   }
-  if (!ok && mkdb_messages::error_count() == 0)
-    mkdb_messages::error(output.string() + ": " + zip_strerror(za));
+  if (ok && !zip_pack::finish(packer)) {
+    mkdb_messages::error(output.string() + ": the archive would grow too large");
+    ok = false;
+  }
+  zip_pack::release(packer);
+  if (ok)
+    bytes = std::move(packer.bytes);
   return ok;
 }
 
@@ -199,8 +150,7 @@ bool add_database(zip_t *za, const mkdb_layout::Database &db, const fs::path &ou
 bool write_to_device(const mkdb_layout::Database &db, const fs::path &device,
                      std::uintmax_t &size) {
   std::string bytes;
-  if (!packed_in_memory(
-          device.string(), [&](zip_t *za) { return add_database(za, db, device); }, bytes))
+  if (!pack_database(db, device, bytes))
     return false;
   std::ofstream out(device, std::ios::binary | std::ios::app); // never truncates
   if (!out.write(bytes.data(), std::streamsize(bytes.size())) || !out.flush()) {
@@ -235,26 +185,18 @@ bool write_database(const mkdb_layout::Database &db, const fs::path &output, std
     mkdb_messages::error(partial.string() + ": is in the way and not a regular file");
     return false;
   }
-  fs::remove(partial, ec);
-  int zerr = 0;
-  zip_t *za = zip_open(partial.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
-  if (!za) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, zerr);
-    mkdb_messages::error(partial.string() + ": " + zip_error_strerror(&error));
-    zip_error_fini(&error);
+  std::string bytes;
+  if (!pack_database(db, output, bytes))
     return false;
-  }
-  if (!add_database(za, db, output)) {
-    zip_discard(za);
-    fs::remove(partial, ec);
-    return false;
-  }
-  if (zip_close(za) < 0) {
-    mkdb_messages::error(output.string() + ": " + zip_strerror(za));
-    zip_discard(za);
-    fs::remove(partial, ec);
-    return false;
+  fs::remove(partial, ec); // a link there goes itself, never what it names
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(bytes.data(), std::streamsize(bytes.size())) || !out.flush()) {
+      mkdb_messages::error(partial.string() + ": cannot be written");
+      out.close();
+      fs::remove(partial, ec);
+      return false;
+    }
   }
   // Whatever took the name meanwhile must still be a regular file to be renamed over.
   const fs::file_status now = fs::status(target, ec);
@@ -269,7 +211,7 @@ bool write_database(const mkdb_layout::Database &db, const fs::path &output, std
     fs::remove(partial, ec);
     return false;
   }
-  size = fs::file_size(target, ec);
+  size = bytes.size();
   return true;
 }
 

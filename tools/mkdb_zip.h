@@ -1,5 +1,5 @@
-// Packing a database with libzip: each model archive V.m in memory, then
-// VELMORAN.DB, written beside its final name and moved into place when whole.
+// Packing a database: each model archive V.m in memory, then VELMORAN.DB, written
+// beside its final name and moved into place when whole.
 #pragma once
 
 #include <cstdint>
