@@ -46,7 +46,9 @@ void fill(wintk::MenuRecord &m, std::initializer_list<std::string_view> items,
   m.hot_letters = true;
 }
 
-void show_title() {
+} // namespace
+
+void open_title_window() {
   const int console_attr = wintk::text_area().attr;
   wintk::open_window(5, 20, 11, 40, 0x7E, console_attr, 2, 0, 0, 1);
   wintk::write_centred(2, "Velmoran Editor Version 1.0Beta");
@@ -55,8 +57,6 @@ void show_title() {
   line += " monitor in video mode " + std::to_string(wintk_console::video_mode());
   wintk::write_centred(3, line);
 }
-
-} // namespace
 
 void init_menus() {
   if (wintk_console::video_mode() == 7) {
@@ -101,7 +101,7 @@ int run_editor() {
   wintk::reset_menus();
   wintk_console::clear_screen();
   wintk_console::cursor_off();
-  show_title();
+  open_title_window();
   init_menus();
   title_wait();
   wintk::close_window();

@@ -16,6 +16,8 @@ extern bool dialogue_done;  // loop flag of the editors; cleared on entry to eac
 
 // disabled_attr and explode_delay for the video mode, then the four menus filled.
 void init_menus();
+// The title window with its two centred lines (name and version; adapter and mode).
+void open_title_window();
 // The title window's wait: keyboard polls until a key waits or 61,250 polls are done,
 // spread over about two seconds on the clock. Gives the number of polls made.
 std::int32_t title_wait();

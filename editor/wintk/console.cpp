@@ -12,6 +12,7 @@ namespace wintk_console {
 namespace {
 
 bool monochrome = false;
+int forced_monochrome = -1;
 void (*key_observer)() = nullptr;
 
 constexpr std::uint8_t backspace = 8, carriage_return = 13;
@@ -62,12 +63,12 @@ void unecho() {
 } // namespace
 
 void init_console() {
-  monochrome = !local_screen::colour_display();
+  monochrome = forced_monochrome >= 0 ? forced_monochrome == 1 : !local_screen::colour_display();
   local_screen::show_cursor(true);
 }
 
-void set_monochrome(bool mono) {
-  monochrome = mono;
+void set_monochrome(int mono) {
+  forced_monochrome = mono;
 }
 
 int detect_adapter() {

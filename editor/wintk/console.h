@@ -10,8 +10,9 @@ namespace wintk_console {
 // Start-up: a colour display is VGA in video mode 3, one without colours MONO in mode 7.
 // The cursor is shown.
 void init_console();
-// Tests: the display taken as monochrome (mode 7) or colour (mode 3).
-void set_monochrome(bool mono);
+// Tests: from the next init_console the display is taken as monochrome (1, mode 7) or
+// colour (0, mode 3) whatever the terminal is; -1 goes back to asking the terminal.
+void set_monochrome(int mono);
 
 // 0 MONO, 1 CGA, 2 EGA, 3 MCGA, 4 VGA.
 int detect_adapter();
