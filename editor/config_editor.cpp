@@ -171,12 +171,15 @@ void run_output_conf() {
 }
 
 // A rename of one DOS name to another in the current directory; devices and anything
-// but a regular file are left alone (the host layer refuses them). A failure is ignored.
+// but a regular file are left alone (the host layer refuses them), and so is a name
+// already taken. A failure is ignored.
 void rename_quietly(std::string_view from, std::string_view to) {
   const dos_names::Resolved f = dos_names::resolve(from), t = dos_names::resolve(to);
   if (f.dos_error || t.dos_error || f.device != dos_names::Device::none ||
       t.device != dos_names::Device::none)
     return;
+  if (host_file::is_file(t.host) || host_file::is_directory(t.host))
+    return; // as on DOS, a rename never replaces what is there
   host_file::rename(f.host, t.host);
 }
 
