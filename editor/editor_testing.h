@@ -23,8 +23,13 @@ inline std::vector<screen_model::Screen> &shots() {
   static std::vector<screen_model::Screen> s;
   return s;
 }
-inline void take_shot() {
-  shots().push_back(screen_model::door_screen());
+// The screens seen at each timed wait (the user editor's two seconds), in order.
+inline std::vector<screen_model::Screen> &waits() {
+  static std::vector<screen_model::Screen> s;
+  return s;
+}
+inline void take_shot(bool key) {
+  (key ? shots() : waits()).push_back(screen_model::door_screen());
 }
 
 // Keys in PC form; each key (an extended one too) is one read, so the index of a key
@@ -70,6 +75,7 @@ protected:
     local_screen::init_model_only();
     wintk_console::set_key_observer(take_shot);
     shots().clear();
+    waits().clear();
   }
   void TearDown() override {
     wintk_console::set_key_observer(nullptr);

@@ -13,7 +13,7 @@ namespace {
 
 bool monochrome = false;
 int forced_monochrome = -1;
-void (*key_observer)() = nullptr;
+void (*key_observer)(bool) = nullptr;
 
 constexpr std::uint8_t backspace = 8, carriage_return = 13;
 constexpr std::size_t max_line = 255;
@@ -105,11 +105,13 @@ bool key_pressed() {
 
 std::uint8_t read_key() {
   if (key_observer && local_screen::pending_scan == 0)
-    key_observer();
+    key_observer(true);
   return local_screen::read_key();
 }
 
 void delay(int ms) {
+  if (key_observer)
+    key_observer(false);
   local_screen::refresh_now();
   pc_clock::clock().wait(ms, nullptr, 0);
 }
@@ -151,7 +153,7 @@ std::string read_line() {
   return line;
 }
 
-void set_key_observer(void (*observer)()) {
+void set_key_observer(void (*observer)(bool)) {
   key_observer = observer;
 }
 

@@ -41,8 +41,8 @@ bool wait_for_key(int ms);
 // rows is never scrolled by the Return.
 std::string read_line();
 
-// Tests: called each time a key is about to be read, so that a test can look at the
-// screen as the sysop would see it then. nullptr: none.
-void set_key_observer(void (*observer)());
+// Tests: called each time a key is about to be read (true) and at each delay (false),
+// so that a test can look at the screen as the sysop would see it then. nullptr: none.
+void set_key_observer(void (*observer)(bool key));
 
 } // namespace wintk_console
