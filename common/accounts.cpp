@@ -215,6 +215,76 @@ bool read_user(std::int16_t record_number, std::string_view name, UserAccount &a
   return read;
 }
 
+namespace {
+
+// The number of the first whole record with an empty name, from record 1; 0 when none.
+std::int16_t first_free_in(int h) {
+  if (dos_file::dos_seek(h, 0, 0) < 0)
+    return 0;
+  for (std::int32_t n = 1; n <= max_records; ++n) {
+    unsigned char record[record_size];
+    if (dos_file::dos_read(h, record, record_size) != record_size)
+      return 0;
+    if (record[name_length_at] == 0)
+      return std::int16_t(n);
+  }
+  return 0;
+}
+
+} // namespace
+
+std::int16_t add_user_in_free_slot(std::string_view wanted, const UserAccount &add,
+                                   UserAccount &account, bool &found) {
+  account.name.clear();
+  found = false;
+  int h = open_locked();
+  if (h < 0) { // nothing can be written: the search still counts, the append reports
+    std::int16_t at = find_user(wanted, account);
+    found = at != 0;
+    if (found)
+      return at;
+    account = add;
+    return append_user(add);
+  }
+  std::int16_t at = find_in(h, wanted, account);
+  found = at != 0;
+  if (!found) {
+    account = add;
+    at = first_free_in(h);
+    if (at != 0 && !write_at(h, at, add))
+      at = 0;
+    else if (at == 0)
+      at = append_in(h, add);
+  }
+  dos_file::dos_close(h);
+  return at;
+}
+
+bool replace_user(std::int16_t record_number, std::string_view name, const UserAccount &account) {
+  int h = open_locked();
+  if (h < 0)
+    return false;
+  UserAccount read;
+  const bool written =
+      read_named(h, record_number, name, read) && write_at(h, record_number, account);
+  dos_file::dos_close(h);
+  return written;
+}
+
+bool free_user(std::int16_t record_number, std::string_view name) {
+  int h = open_locked();
+  if (h < 0)
+    return false;
+  UserAccount read;
+  bool written = false;
+  if (read_named(h, record_number, name, read)) {
+    read.name.clear();
+    written = write_at(h, record_number, read);
+  }
+  dos_file::dos_close(h);
+  return written;
+}
+
 Reservation reserve_report(std::int16_t record_number, std::string_view name,
                            UserAccount &account) {
   int h = open_locked();

@@ -61,6 +61,20 @@ std::int16_t find_or_append_user(std::string_view wanted, const UserAccount *add
 // reused meanwhile); false, account unchanged, otherwise.
 bool read_user(std::int16_t record, std::string_view name, UserAccount &account);
 
+// velmedit's Add as one step: when no record holds wanted, add is written into the first
+// free slot (a record with an empty name) or, with none, after the last record. found
+// tells which happened; account gets the record found, or add. The record number; 0
+// when nothing was found and nothing could be written. A file that cannot be opened for
+// writing is searched (and appended to) by the plain operations.
+std::int16_t add_user_in_free_slot(std::string_view wanted, const UserAccount &add,
+                                   UserAccount &account, bool &found);
+// Writes account at record when that record still holds name (it may have been deleted
+// and reused meanwhile); false, nothing written, otherwise.
+bool replace_user(std::int16_t record, std::string_view name, const UserAccount &account);
+// Frees record when it still holds name: the name emptied, the two counts as the lock
+// finds them. False, nothing written, otherwise.
+bool free_user(std::int16_t record, std::string_view name);
+
 enum class Reservation {
   reserved,       // one report counted in the record
   no_report_left, // the count read under the lock leaves none

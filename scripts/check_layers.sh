@@ -18,6 +18,7 @@ rules=(
   "door:door runtime common platform"
   "shell:shell platform"
   "editor:editor common platform"
+  "editor/wintk:editor/wintk common platform"
   "convert:convert common platform"
   "tools:tools common platform"
   "fuzz:fuzz door runtime common platform shell tools editor convert tests/support"

@@ -29,6 +29,7 @@ namespace {
 constexpr int redraw_interval_ms = 40; // a burst of output costs at most one draw per interval
 
 bool started = false;
+bool cursor_is_shown = true;
 bool model_only = false;
 bool live = false; // started for real and not shut down since
 Binding binding;
@@ -81,6 +82,8 @@ void reset_state() {
   drawn_generation = ~0ULL;
   drawn_bells = 0;
   last_draw_ms = -1;
+  cursor_is_shown = true;
+  terminal::show_cursor(true);
 }
 
 void bind_cout() {
@@ -317,6 +320,19 @@ void push_extended_key(std::uint8_t scan) {
 }
 
 // ---- Cursor, blanking, region ----
+
+void show_cursor(bool visible) {
+  cursor_is_shown = visible;
+  terminal::show_cursor(visible);
+}
+
+bool cursor_shown() {
+  return cursor_is_shown;
+}
+
+bool colour_display() {
+  return !terminal::active() || terminal::colours();
+}
 
 int cursor_column() {
   return screen_model::cursor_column() + 1;

@@ -105,6 +105,12 @@ void scroll_region_up();
 void set_region_full();          // region_bottom := 25
 void set_region_bottom(int row); // region_bottom := row
 
+// The hardware cursor shown or hidden (shown at start); a hidden cursor still moves.
+void show_cursor(bool visible);
+bool cursor_shown();
+// True unless the screen is drawn on a terminal without colours (a monochrome display).
+bool colour_display();
+
 // ---- The two output channels ----
 
 // The bios_screen channel: the characters are put on screen at once by the BIOS writer

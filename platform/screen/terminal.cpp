@@ -29,6 +29,7 @@ bool is_open = false;
 bool suspended = false;
 bool is_utf8 = false;
 bool alternate_screen = false; // the terminal has one, and leaving it hides our screen
+bool cursor_visible = true;    // as the program last asked
 
 // The screen as the last draw painted it; not valid when the terminal's contents cannot
 // be trusted (just opened, resumed after an outside program, resized).
@@ -227,8 +228,10 @@ void print_last_screen() {
 }
 
 void give_back() {
-  if (!suspended)
+  if (!suspended) {
+    curs_set(1); // the shell gets its cursor back whatever the program hid
     endwin();
+  }
   sigaction(SIGWINCH, &saved_winch, nullptr);
   is_open = false;
   suspended = false;
@@ -259,7 +262,7 @@ bool open() {
   intrflush(stdscr, FALSE);
   typeahead(-1); // drawing must not look at (or swallow) the keyboard
   scrollok(stdscr, FALSE);
-  curs_set(1);
+  curs_set(cursor_visible ? 1 : 0);
   set_up_colours();
   add_terminfo_keys();
   const char *leave = tigetstr("rmcup");
@@ -327,9 +330,20 @@ void resume() {
     return;
   reset_prog_mode();
   suspended = false;
+  curs_set(cursor_visible ? 1 : 0);
   shown_valid = false;
   clearok(curscr, TRUE); // the outside program left who knows what: repaint every cell
   draw();
+}
+
+bool colours() {
+  return is_open && palette != Palette::none;
+}
+
+void show_cursor(bool visible) {
+  cursor_visible = visible;
+  if (active())
+    curs_set(visible ? 1 : 0);
 }
 
 int input_fd() {

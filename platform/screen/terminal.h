@@ -29,6 +29,10 @@ bool size_change_pending();
 // every cell.
 void suspend();
 void resume();
+// True when the open terminal shows colours (false when none is open).
+bool colours();
+// Shows or hides the terminal's cursor; kept for the next open and resume.
+void show_cursor(bool visible);
 // Descriptor the terminal's keys arrive on.
 int input_fd();
 

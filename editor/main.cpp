@@ -1,0 +1,31 @@
+// velmedit: the sysop's full-screen editor for the door's settings (VELMORAN.CNF) and
+// its accounting file, run in the door's directory on the sysop's terminal.
+#include "common/dos_file.h"
+#include "common/io_error.h"
+#include "editor/menus.h"
+#include "platform/screen/local_screen.h"
+
+#include <string_view>
+
+namespace {
+
+// The file layer's message lines appear on the editor's screen, at the cursor.
+void screen_message(std::string_view line) {
+  local_screen::bios_write_line(line);
+}
+
+// A run-time I/O error: the terminal is given back first, so that the report stays
+// readable on the sysop's terminal, then the report and the DOS error as exit code.
+[[noreturn]] void report_io_error(int dos_error, std::string_view file_name) {
+  local_screen::shutdown();
+  io_error::default_handler(dos_error, file_name);
+}
+
+} // namespace
+
+int main() {
+  local_screen::init();
+  dos_file::set_message_sink(screen_message);
+  io_error::set_handler(report_io_error);
+  return editor_menus::run_editor();
+}
