@@ -5,6 +5,7 @@
 #include "common/dos_file.h"
 #include "common/util.h"
 #include "platform/clock/clock.h"
+#include "platform/process/fault_exit.h"
 #include "platform/screen/ansi_console.h"
 #include "platform/screen/exit_hooks.h"
 #include "platform/screen/key_source.h"
@@ -180,6 +181,9 @@ void init() {
   reset_state();
   if (const char *p = std::getenv("VELMORAN_SCREEN_DUMP"); p && *p)
     dump_path = p;
+  // The fault path puts these settings back without the screen library.
+  if (terminal::usable())
+    fault_exit::save_terminal(1);
   if (terminal::usable() && terminal::open()) {
     source = key_source::terminal_keys(terminal::input_fd(), terminal::utf8());
     terminal_source = true;

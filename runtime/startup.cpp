@@ -14,6 +14,7 @@
 #include "runtime/core/pcboard_io.h"
 #include "runtime/core/port.h"
 #include "runtime/display.h"
+#include "runtime/fault_report.h"
 #include "runtime/input.h"
 #include "runtime/line_watch.h"
 #include "runtime/local_screen.h"
@@ -76,12 +77,33 @@ constexpr FaultError fault_errors[] = {
     {signals::Fault::illegal_instruction, 216},
 };
 
-// A fault reaches the trap with its address as the location.
-void on_fault(signals::Fault fault, std::uintptr_t address) {
+// The fault being reported, for the deadline's handler.
+volatile std::sig_atomic_t fault_number = 0;
+std::uintptr_t fault_address = 0;
+
+// The deadline's end: the lines written the safe way (unless fatal_error wrote them),
+// exit code 99.
+void on_fault_deadline() {
+  fault_report::fault_exit(int(fault_number), std::uint16_t(fault_address >> 16),
+                           std::uint16_t(fault_address));
+}
+
+// A fault ends the program with the trap's lines, its address as the location. A fault
+// the kernel raised happened here, perhaps inside the allocator or holding a lock: it
+// takes the async-signal-safe path at once. A signal another process sent goes through
+// fatal_error (the sysop sees it and its wait) with the deadline to end it if stuck.
+void on_fault(signals::Fault fault, std::uintptr_t address, bool sent) {
   int number = 216;
   for (const FaultError &e : fault_errors)
     if (e.fault == fault)
       number = e.error_number;
+  fault_number = number;
+  fault_address = address;
+  if (!sent) {
+    signals::arm_deadline(fault_report::deadline_seconds, on_fault_deadline);
+    on_fault_deadline();
+  }
+  signals::arm_deadline(fault_report::sent_deadline_seconds, on_fault_deadline);
   runtime_error_trap(number, std::uint16_t(address >> 16), std::uint16_t(address));
 }
 
@@ -253,6 +275,7 @@ void start_local_mode() {
 void runtime_start() {
   program_name = "Zelbrim";
   io_error::set_handler(io_error_trap_handler);
+  fault_report::prepare();
   signals::install_fault_handlers(on_fault);
   if (param_count() < 2) {
     bios_line("");
@@ -270,6 +293,7 @@ void runtime_start() {
     start_local_mode();
   }
   time_limits::call_times_known = true;
+  fault_report::prepare(); // the caller log is named now
   local_screen::screen_attr = 15;
   port::com_open();
   line_watch::check_carrier();
@@ -384,6 +408,7 @@ void fatal_error(std::string_view message_in) {
   write_door_err(header, message.view());
   bios_line(header);
   pcboard_files::log_line(message.view(), true);
+  fault_report::lines_written();
   bios_line("");
   // Without a system directory (a command line too short) there is no board to
   // take back to, and the joined name would point at the file system's root.

@@ -72,8 +72,8 @@ void show_logoff();
 [[noreturn]] void open_failed();
 
 // The error trap: turns a run-time error into "Runtime error: N PC=SSSS:OOOO"
-// (cut to 128 characters) through fatal_error. The fatal signals and the file
-// layer's run-time I/O errors come here.
+// (cut to 128 characters) through fatal_error. The file layer's run-time I/O errors
+// come here; the fatal signals take fault_report's async-signal-safe path instead.
 [[noreturn]] void runtime_error_trap(int error_number, std::uint16_t segment, std::uint16_t offset);
 // The message the trap composes (without ending the program).
 std::string runtime_error_text(int error_number, std::uint16_t segment, std::uint16_t offset);
