@@ -5,6 +5,7 @@
 #include "platform/clock/clock.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/local_screen.h"
+#include "runtime/runtime_reset.h"
 #include "runtime/startup.h"
 #include "tests/support/board.h"
 
@@ -77,6 +78,7 @@ protected:
     unsetenv("ZELDEBUG");
     pc_clock::set_clock(&clock);
     local_screen::init_model_only();
+    runtime_reset::reset_all();
     board.write_dat();
     board.write_sys(test_support::Caller{});
     board.write_users({{"SYSOP", 100}, {"JANE DOE", 10}});

@@ -31,29 +31,22 @@
 
 namespace startup {
 
-ShortText<20> program_name = "Zelvane";
-PathText config_file_name;
-PathText system_dir;
-char entry_code = '-';
-bool local_start = false;
-bool event_ran = false;
-PathText start_dir;
-PathText comspec;
-bool debug_enabled = false;
-PathText debug_log_name;
-ShortText<8> baud_text;
-ShortText<30> caller_name;
-ShortText<20> caller_first_name;
-bool ansi_enabled = false;
-PathText door_batch_name;
-PathText pcboard_sys_name;
+Values values;
 
 namespace {
 
-std::vector<std::string> params;
-text_file::TextFile debug_log;
-bool in_fatal_error = false;
-bool ending = false;
+// The module's own values, reset with the shared ones.
+struct Local {
+  std::vector<std::string> params;
+  text_file::TextFile debug_log;
+  bool in_fatal_error = false;
+  bool ending = false;
+};
+Local local;
+std::vector<std::string> &params = local.params;
+text_file::TextFile &debug_log = local.debug_log;
+bool &in_fatal_error = local.in_fatal_error;
+bool &ending = local.ending;
 
 constexpr int fatal_exit_code = 99;
 constexpr int wait_rounds = 150; // of 100 ms: the 15-second wait after a fatal error
@@ -171,6 +164,11 @@ std::string current_directory() {
 }
 
 } // namespace
+
+void reset() {
+  values = Values{};
+  local = Local{};
+}
 
 // ---- Command line ----
 

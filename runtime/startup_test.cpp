@@ -11,6 +11,7 @@
 #include "runtime/core/port.h"
 #include "runtime/local_screen.h"
 #include "runtime/pcboard_files.h"
+#include "runtime/runtime_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,7 @@ protected:
     unsetenv("ZELDEBUG");
     pc_clock::set_clock(&clock);
     local_screen::init_model_only();
+    runtime_reset::reset_all();
   }
   void TearDown() override {
     pc_clock::set_clock(nullptr);
