@@ -69,4 +69,30 @@ void *dos_alloc(std::size_t size);
 // Gives a block back (nullptr does nothing) and sets the pointer to nullptr.
 void dos_free(void *&block);
 
+// An owning DOS memory block (dos_alloc's paragraphs), freed when it goes; move-only.
+struct MemoryBlock {
+  explicit MemoryBlock(std::size_t size) : bytes(dos_alloc(size)), size(size) {}
+  MemoryBlock(const MemoryBlock &) = delete;
+  MemoryBlock &operator=(const MemoryBlock &) = delete;
+  MemoryBlock(MemoryBlock &&other) noexcept : bytes(other.bytes), size(other.size) {
+    other.bytes = nullptr;
+    other.size = 0;
+  }
+  MemoryBlock &operator=(MemoryBlock &&other) noexcept {
+    if (this != &other) {
+      dos_free(bytes);
+      bytes = other.bytes;
+      size = other.size;
+      other.bytes = nullptr;
+      other.size = 0;
+    }
+    return *this;
+  }
+  ~MemoryBlock() { dos_free(bytes); }
+  unsigned char *data() const { return static_cast<unsigned char *>(bytes); }
+
+  void *bytes;
+  std::size_t size;
+};
+
 } // namespace dos_file

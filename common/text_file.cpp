@@ -182,6 +182,35 @@ int text_write_line(TextFile &f, std::string_view text) {
   return text_write(f, "\r\n");
 }
 
+TextFile::TextFile(TextFile &&other) noexcept {
+  *this = std::move(other);
+}
+
+TextFile &TextFile::operator=(TextFile &&other) noexcept {
+  if (this == &other)
+    return *this;
+  text_close(*this);
+  name = other.name;
+  path = std::move(other.path);
+  handle = other.handle;
+  mode = other.mode;
+  std::memcpy(inline_buffer, other.inline_buffer, inline_size);
+  external = other.external;
+  external_size = other.external_size;
+  pos = other.pos;
+  end = other.end;
+  ended = other.ended;
+  error = other.error;
+  other.handle = -1;
+  other.mode = TextMode::closed;
+  other.pos = other.end = 0;
+  return *this;
+}
+
+TextFile::~TextFile() {
+  text_close(*this);
+}
+
 int text_close(TextFile &f) {
   if (f.mode == TextMode::closed)
     return 0;

@@ -15,7 +15,16 @@ constexpr std::size_t inline_size = 128;
 
 enum class TextMode { closed, input, output };
 
+// Owns its descriptor: move-only, and closed (written bytes flushed) when it goes. A
+// buffer given by text_set_buffer must outlive it.
 struct TextFile {
+  TextFile() = default;
+  TextFile(const TextFile &) = delete;
+  TextFile &operator=(const TextFile &) = delete;
+  TextFile(TextFile &&other) noexcept;
+  TextFile &operator=(TextFile &&other) noexcept; // closes what this one had open
+  ~TextFile();
+
   ShortText<64> name; // as the messages quote it
   std::string path;   // the whole name, which the opens use
   int handle = -1;

@@ -180,3 +180,22 @@ TEST_F(TextFileTest, CheckedFormsRaiseTheRunTimeIoError) {
 }
 
 } // namespace
+
+// A text file owns its descriptor: a move hands it over, the end of the owner closes it
+// with the written bytes flushed.
+TEST_F(TextFileTest, OwnsItsDescriptor) {
+  int handle = -1;
+  {
+    TextFile first;
+    text_assign(first, path("out.txt"));
+    ASSERT_EQ(text_rewrite(first), 0);
+    ASSERT_EQ(text_write(first, "kept"), 0);
+    TextFile second = std::move(first);
+    EXPECT_EQ(TextMode::closed, first.mode);
+    handle = second.handle;
+    TextFile third;
+    third = std::move(second);
+    EXPECT_EQ(handle, third.handle);
+  }
+  EXPECT_EQ("kept", get("out.txt"));
+}

@@ -18,14 +18,18 @@
 
 namespace chat_shell {
 
-bool chat_active = false;
-bool input_file_active = false;
-ShortText<255> flagged_files;
+Values values;
 
 namespace {
 
-text_file::TextFile input_file;
-std::string pending_keys; // the rest of the input file's current line, with its CR LF
+// The module's own values, reset with the shared ones.
+struct Local {
+  text_file::TextFile input_file;
+  std::string pending_keys; // the rest of the input file's current line, with its CR LF
+};
+Local local;
+text_file::TextFile &input_file = local.input_file;
+std::string &pending_keys = local.pending_keys;
 
 constexpr std::uint8_t bs = 8, lf = 10, cr = 13, ctrl_z = 26, esc = 27, del = 127;
 
@@ -65,6 +69,11 @@ void chat_key(std::uint8_t key, std::uint8_t previous) {
 }
 
 } // namespace
+
+void reset() {
+  values = Values{};
+  local = Local{};
+}
 
 int input_file_key() {
   if (!input_file_active)

@@ -20,9 +20,11 @@
 
 namespace display {
 
-ShortText<8> colour_table[9] = {"0", "1;31", "1;32", "1;33", "1;34", "1;35", "1;36", "1;37", "0"};
-ShortText<8> last_colour = "none";
-std::int16_t line_count = 0;
+Values values;
+
+void reset() {
+  values = Values{};
+}
 
 namespace {
 

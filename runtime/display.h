@@ -10,14 +10,23 @@
 
 namespace display {
 
-// Parameters of the ANSI colour sequences, index 0-8 (0: the board's default colour,
-// set at start-up from PCBOARD.DAT; "0" until then).
-extern ShortText<8> colour_table[9];
-// The last colour sequence handed out ("none" at start, so the first request yields one).
-extern ShortText<8> last_colour;
-// Lines shown since the last pause; >= 2000: output cancelled (only a cancel sets
-// it: counting stops at 1999); -30000: non-stop.
-extern std::int16_t line_count;
+// The module's values in one place: reset() puts each back as at program start.
+struct Values {
+  // Parameters of the ANSI colour sequences, index 0-8 (0: the board's default colour,
+  // set at start-up from PCBOARD.DAT; "0" until then).
+  ShortText<8> colour_table[9] = {"0", "1;31", "1;32", "1;33", "1;34", "1;35", "1;36", "1;37", "0"};
+  // The last colour sequence handed out ("none" at start, so the first request yields one).
+  ShortText<8> last_colour = "none";
+  // Lines shown since the last pause; >= 2000: output cancelled (only a cancel sets
+  // it: counting stops at 1999); -30000: non-stop.
+  std::int16_t line_count = 0;
+};
+extern Values values;
+void reset();
+
+inline ShortText<8> (&colour_table)[9] = values.colour_table;
+inline ShortText<8> &last_colour = values.last_colour;
+inline std::int16_t &line_count = values.line_count;
 
 constexpr std::int16_t lines_cancelled = 2000;
 constexpr std::int16_t lines_non_stop = -30000;

@@ -11,6 +11,7 @@
 #include "runtime/display.h"
 #include "runtime/input.h"
 #include "runtime/pcboard_files.h"
+#include "runtime/runtime_reset.h"
 #include "runtime/startup.h"
 #include "runtime/time_limits.h"
 
@@ -23,8 +24,6 @@
 
 class FakeCall : public ::testing::Test {
 protected:
-  static constexpr const char *start_colours[9] = {"0",    "1;31", "1;32", "1;33", "1;34",
-                                                   "1;35", "1;36", "1;37", "0"};
   pc_clock::FakeClock clock{{1994, 6, 15}, {12, 0, 0, 0}};
   endpoint::FakeEndpoint line;
   std::string dir;
@@ -32,7 +31,9 @@ protected:
   void SetUp() override {
     pc_clock::set_clock(&clock);
     local_screen::init_model_only();
-    pcboard_io::reset_records();
+    // The runtime as at program start, whatever an earlier case of the same run left;
+    // then a remote caller with an hour from 12:00.
+    runtime_reset::reset_all();
     pcboard_io::pcb_sys.logon_minute = 12 * 60;
     pcboard_io::pcb_sys.time_allowed = 60;
     pcboard_io::pcb_sys.minute_adjustment = 0; // the blank record holds spaces here
@@ -40,21 +41,7 @@ protected:
     pcboard_io::pcb_sys.credit_minutes = 0;
     time_limits::start_accounting_clock();
     time_limits::call_times_known = true;
-    // The call as at program start, whatever an earlier case of the same run left.
     call_state::local_caller = false;
-    call_state::call_lost = call_state::carrier_watch_off = false;
-    startup::ansi_enabled = false;
-    call_state::bios_driver = call_state::standard_interface = true;
-    call_state::strip_high_bit = false;
-    startup::entry_code = '-';
-    for (int i = 0; i < 9; ++i)
-      display::colour_table[i] = start_colours[i];
-    display::last_colour = "none";
-    display::line_count = 0;
-    input::type_ahead.clear();
-    input::input_text.clear();
-    input::input_word.clear();
-    input::last_warned_minutes = 0;
     port::attach_endpoint(&line);
   }
   void TearDown() override {

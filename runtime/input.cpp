@@ -22,11 +22,11 @@
 
 namespace input {
 
-ShortText<128> type_ahead;
-ShortText<255> input_text;
-ShortText<128> input_word;
-bool key_from_remote = false;
-std::int16_t last_warned_minutes = 0;
+Values values;
+
+void reset() {
+  values = Values{};
+}
 
 namespace {
 

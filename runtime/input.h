@@ -14,16 +14,27 @@ namespace input {
 constexpr std::uint8_t key_call_ended = 227; // no more input will come
 constexpr std::uint8_t key_sysop = 255;      // a sysop key was handled, nothing for the caller
 
+// The module's values in one place: reset() puts each back as at program start.
+struct Values {
+  ShortText<128> type_ahead;
+  ShortText<255> input_text;
+  ShortText<128> input_word;
+  bool key_from_remote = false;
+  std::int16_t last_warned_minutes = 0;
+};
+extern Values values;
+void reset();
+
 // Keys returned before any device is looked at (keys beyond 128 are dropped).
-extern ShortText<128> type_ahead;
+inline ShortText<128> &type_ahead = values.type_ahead;
 // The caller's current command line in upper case, consumed word by word.
-extern ShortText<255> input_text;
+inline ShortText<255> &input_text = values.input_text;
 // The word last taken by next_word.
-extern ShortText<128> input_word;
+inline ShortText<128> &input_word = values.input_word;
 // The last key get_key returned came from the serial line.
-extern bool key_from_remote;
+inline bool &key_from_remote = values.key_from_remote;
 // Minutes left at the last end of read_line (each value is warned about once).
-extern std::int16_t last_warned_minutes;
+inline std::int16_t &last_warned_minutes = values.last_warned_minutes;
 
 // type_ahead := a single CR, so that the pending line input ends at once.
 void stuff_return();

@@ -10,9 +10,11 @@
 
 namespace macros {
 
-PathText door_res_name;
-ShortText<45> scratch_name;
-ShortText<45> mail_name;
+Values values;
+
+void reset() {
+  values = Values{};
+}
 
 namespace {
 

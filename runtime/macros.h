@@ -9,9 +9,18 @@
 
 namespace macros {
 
-extern PathText door_res_name;
-extern ShortText<45> scratch_name;
-extern ShortText<45> mail_name;
+// The module's values in one place: reset() puts each back as at program start.
+struct Values {
+  PathText door_res_name;
+  ShortText<45> scratch_name;
+  ShortText<45> mail_name;
+};
+extern Values values;
+void reset();
+
+inline PathText &door_res_name = values.door_res_name;
+inline ShortText<45> &scratch_name = values.scratch_name;
+inline ShortText<45> &mail_name = values.mail_name;
 
 // Replaces every macro ($B$ $N$ $R$ $@$ $FIRST$ $SCRATCH$ $MAIL$ $SYSOP$) in place;
 // a line without '$' is left alone. The line stays within 255 characters.

@@ -1,5 +1,6 @@
 // Tests of the $DOOR.NAM macros and the file names derived at start-up.
 #include "runtime/macros.h"
+#include "runtime/runtime_reset.h"
 
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
@@ -13,7 +14,7 @@ namespace {
 class Macros : public ::testing::Test {
 protected:
   void SetUp() override {
-    pcboard_io::reset_records();
+    runtime_reset::reset_all();
     pcboard_io::pcb_sys.port_speed.set("2400");
     pcboard_io::pcb_user.scratch_number = 7;
     pcboard_io::pcb_dat.archive_extension = ".ZIP";

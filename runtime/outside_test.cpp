@@ -3,6 +3,7 @@
 #include "runtime/outside.h"
 
 #include "platform/screen/local_screen.h"
+#include "runtime/runtime_reset.h"
 #include "runtime/startup.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ protected:
     dir = mkdtemp(tmpl);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     local_screen::init_model_only();
+    runtime_reset::reset_all();
     const char *argv[] = {"velmoran", "VELMORAN.CNF", dir.c_str()};
     startup::runtime_init(3, argv);
   }

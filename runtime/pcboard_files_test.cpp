@@ -8,6 +8,7 @@
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"
+#include "runtime/runtime_reset.h"
 #include "runtime/startup.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ protected:
     ASSERT_EQ(chdir(dir.c_str()), 0);
     pc_clock::set_clock(&clock);
     local_screen::init_model_only();
+    runtime_reset::reset_all();
     const char *argv[] = {"velmoran", "VELMORAN.CNF", dir.c_str()};
     startup::runtime_init(3, argv);
   }

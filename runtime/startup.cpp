@@ -15,6 +15,7 @@
 #include "runtime/core/pcboard_io.h"
 #include "runtime/core/port.h"
 #include "runtime/display.h"
+#include "runtime/fault_report.h"
 #include "runtime/input.h"
 #include "runtime/line_watch.h"
 #include "runtime/macros.h"
@@ -30,29 +31,22 @@
 
 namespace startup {
 
-ShortText<20> program_name = "Zelvane";
-PathText config_file_name;
-PathText system_dir;
-char entry_code = '-';
-bool local_start = false;
-bool event_ran = false;
-PathText start_dir;
-PathText comspec;
-bool debug_enabled = false;
-PathText debug_log_name;
-ShortText<8> baud_text;
-ShortText<30> caller_name;
-ShortText<20> caller_first_name;
-bool ansi_enabled = false;
-PathText door_batch_name;
-PathText pcboard_sys_name;
+Values values;
 
 namespace {
 
-std::vector<std::string> params;
-text_file::TextFile debug_log;
-bool in_fatal_error = false;
-bool ending = false;
+// The module's own values, reset with the shared ones.
+struct Local {
+  std::vector<std::string> params;
+  text_file::TextFile debug_log;
+  bool in_fatal_error = false;
+  bool ending = false;
+};
+Local local;
+std::vector<std::string> &params = local.params;
+text_file::TextFile &debug_log = local.debug_log;
+bool &in_fatal_error = local.in_fatal_error;
+bool &ending = local.ending;
 
 constexpr int fatal_exit_code = 99;
 constexpr int wait_rounds = 150; // of 100 ms: the 15-second wait after a fatal error
@@ -90,12 +84,33 @@ constexpr FaultError fault_errors[] = {
     {signals::Fault::illegal_instruction, 216},
 };
 
-// A fault reaches the trap with its address as the location.
-void on_fault(signals::Fault fault, std::uintptr_t address) {
+// The fault being reported, for the deadline's handler.
+volatile std::sig_atomic_t fault_number = 0;
+std::uintptr_t fault_address = 0;
+
+// The deadline's end: the lines written the safe way (unless fatal_error wrote them),
+// exit code 99.
+void on_fault_deadline() {
+  fault_report::fault_exit(int(fault_number), std::uint16_t(fault_address >> 16),
+                           std::uint16_t(fault_address));
+}
+
+// A fault ends the program with the trap's lines, its address as the location. A fault
+// the kernel raised happened here, perhaps inside the allocator or holding a lock: it
+// takes the async-signal-safe path at once. A signal another process sent goes through
+// fatal_error (the sysop sees it and its wait) with the deadline to end it if stuck.
+void on_fault(signals::Fault fault, std::uintptr_t address, bool sent) {
   int number = 216;
   for (const FaultError &e : fault_errors)
     if (e.fault == fault)
       number = e.error_number;
+  fault_number = number;
+  fault_address = address;
+  if (!sent) {
+    signals::arm_deadline(fault_report::deadline_seconds, on_fault_deadline);
+    on_fault_deadline();
+  }
+  signals::arm_deadline(fault_report::sent_deadline_seconds, on_fault_deadline);
   runtime_error_trap(number, std::uint16_t(address >> 16), std::uint16_t(address));
 }
 
@@ -163,6 +178,11 @@ std::string current_directory() {
 }
 
 } // namespace
+
+void reset() {
+  values = Values{};
+  local = Local{};
+}
 
 // ---- Command line ----
 
@@ -268,6 +288,7 @@ void start_local_mode() {
 void runtime_start() {
   program_name = "Zelbrim";
   io_error::set_handler(io_error_trap_handler);
+  fault_report::prepare();
   signals::install_fault_handlers(on_fault);
   if (param_count() < 2) {
     bios_line("");
@@ -285,6 +306,7 @@ void runtime_start() {
     start_local_mode();
   }
   time_limits::call_times_known = true;
+  fault_report::prepare(); // the caller log is named now
   local_screen::screen_attr = 15;
   port::com_open();
   line_watch::check_carrier();
@@ -399,6 +421,7 @@ void fatal_error(std::string_view message_in) {
   write_door_err(header, message.view());
   bios_line(header);
   pcboard_files::log_line(message.view(), true);
+  fault_report::lines_written();
   bios_line("");
   // Without a system directory (a command line too short) there is no board to
   // take back to, and the joined name would point at the file system's root.

@@ -17,28 +17,50 @@ static_assert(sizeof(version_text) == 37, "the version text is 36 characters");
 
 // ---- Runtime values other modules read (set at start-up and while reading the
 // ---- PCBoard files); the line's own values are in runtime/core/call_state ----
-extern ShortText<20> program_name; // "Zelvane", then "Zelbrim", then the door's name
-extern PathText config_file_name;  // parameter 1
-extern PathText system_dir;        // parameter 2; "C:\" is kept as "C:"
-extern char entry_code;            // first char of parameter 3, '-' when none, 'K' local
-extern bool local_start;           // the last parameter is exactly "LOCAL"
-extern bool event_ran;             // the log-off moved the event batch into place
-extern PathText start_dir;         // current drive and directory at start
-extern PathText comspec;           // COMSPEC, empty when not set
+// The module's values in one place: reset() puts each back as at program start.
+struct Values {
+  ShortText<20> program_name = "Zelvane"; // "Zelvane", then "Zelbrim", then the door's name
+  PathText config_file_name;              // parameter 1
+  PathText system_dir;                    // parameter 2; "C:\" is kept as "C:"
+  char entry_code = '-';                  // first char of parameter 3, '-' when none, 'K' local
+  bool local_start = false;               // the last parameter is exactly "LOCAL"
+  bool event_ran = false;                 // the log-off moved the event batch into place
+  PathText start_dir;                     // current drive and directory at start
+  PathText comspec;                       // COMSPEC, empty when not set
+  bool debug_enabled = false;             // the debug log is open
+  PathText debug_log_name; // "DEBUG.OUT" or "DEBUG<node>.OUT" (set by build_file_names)
+  ShortText<8> baud_text;
+  ShortText<30> caller_name;
+  ShortText<20> caller_first_name;
+  bool ansi_enabled = false;
+  PathText door_batch_name;
+  PathText pcboard_sys_name;
+};
+extern Values values;
+void reset();
 
-extern bool debug_enabled;      // the debug log is open
-extern PathText debug_log_name; // "DEBUG.OUT" or "DEBUG<node>.OUT" (set by build_file_names)
+inline ShortText<20> &program_name = values.program_name;
+inline PathText &config_file_name = values.config_file_name;
+inline PathText &system_dir = values.system_dir;
+inline char &entry_code = values.entry_code;
+inline bool &local_start = values.local_start;
+inline bool &event_ran = values.event_ran;
+inline PathText &start_dir = values.start_dir;
+inline PathText &comspec = values.comspec;
+
+inline bool &debug_enabled = values.debug_enabled;
+inline PathText &debug_log_name = values.debug_log_name;
 
 // Set while reading the PCBoard files or by a local start.
-extern ShortText<8> baud_text;
-extern ShortText<30> caller_name;
-extern ShortText<20> caller_first_name;
-extern bool ansi_enabled;
+inline ShortText<8> &baud_text = values.baud_text;
+inline ShortText<30> &caller_name = values.caller_name;
+inline ShortText<20> &caller_first_name = values.caller_first_name;
+inline bool &ansi_enabled = values.ansi_enabled;
 
 // The two names joined once at program start: system_dir + "\$DOOR.BAT" and
 // system_dir + "\PCBOARD.SYS".
-extern PathText door_batch_name;
-extern PathText pcboard_sys_name;
+inline PathText &door_batch_name = values.door_batch_name;
+inline PathText &pcboard_sys_name = values.pcboard_sys_name;
 
 // The command line as given (without the program's own name).
 int param_count();
@@ -72,8 +94,8 @@ void show_logoff();
 [[noreturn]] void open_failed();
 
 // The error trap: turns a run-time error into "Runtime error: N PC=SSSS:OOOO"
-// (cut to 128 characters) through fatal_error. The fatal signals and the file
-// layer's run-time I/O errors come here.
+// (cut to 128 characters) through fatal_error. The file layer's run-time I/O errors
+// come here; the fatal signals take fault_report's async-signal-safe path instead.
 [[noreturn]] void runtime_error_trap(int error_number, std::uint16_t segment, std::uint16_t offset);
 // The message the trap composes (without ending the program).
 std::string runtime_error_text(int error_number, std::uint16_t segment, std::uint16_t offset);

@@ -12,6 +12,7 @@
 #include "runtime/core/pcboard_io.h"
 #include "runtime/core/port.h"
 #include "runtime/pcboard_files.h"
+#include "runtime/runtime_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,7 @@ protected:
     unsetenv("ZELDEBUG");
     pc_clock::set_clock(&clock);
     local_screen::init_model_only();
+    runtime_reset::reset_all();
   }
   void TearDown() override {
     pc_clock::set_clock(nullptr);

@@ -16,7 +16,11 @@
 
 namespace sysop_keys {
 
-bool printer_echo = false;
+Values values;
+
+void reset() {
+  values = Values{};
+}
 
 namespace {
 

@@ -6,7 +6,14 @@
 namespace sysop_keys {
 
 // Every text shown to the caller is also printed.
-extern bool printer_echo;
+// The module's values in one place: reset() puts each back as at program start.
+struct Values {
+  bool printer_echo = false;
+};
+extern Values values;
+void reset();
+
+inline bool &printer_echo = values.printer_echo;
 
 // After read_key gave 0: reads the pending scan code and acts on it.
 void read_sysop_key();

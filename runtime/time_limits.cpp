@@ -14,9 +14,11 @@
 
 namespace time_limits {
 
-std::int32_t accounting_clock = 0;
-bool call_times_known = false;
-char activity_code = '0';
+Values values;
+
+void reset() {
+  values = Values{};
+}
 
 namespace {
 

@@ -8,14 +8,23 @@ namespace time_limits {
 
 enum class EventForm { logon, logoff };
 
+// The module's values in one place: reset() puts each back as at program start.
+struct Values {
+  std::int32_t accounting_clock = 0;
+  bool call_times_known = false;
+  char activity_code = '0';
+};
+extern Values values;
+void reset();
+
 // Seconds since midnight at the last settlement.
-extern std::int32_t accounting_clock;
+inline std::int32_t &accounting_clock = values.accounting_clock;
 // The call's times (logon minute, allowance) are in pcb_sys: set once PCBOARD.SYS has
 // been read or a local call set up. Until then the record holds blanks, whose
 // "minutes" would end a call that has not begun.
-extern bool call_times_known;
+inline bool &call_times_known = values.call_times_known;
 // What the caller is doing, shown on the status line ('0' idle, '7' chat).
-extern char activity_code;
+inline char &activity_code = values.activity_code;
 
 // Sets the accounting clock to the current second of day (program start).
 void start_accounting_clock();

@@ -11,7 +11,7 @@ rules=(
   "platform/dos:platform/dos"
   "platform/port:platform/port platform/charset platform/clock platform/process"
   "platform/process:platform/process platform/dos"
-  "platform/screen:platform/screen platform/charset platform/clock platform/dos"
+  "platform/screen:platform/screen platform/charset platform/clock platform/dos platform/process"
   "common:common platform"
   "runtime/core:runtime/core common platform"
   "runtime:runtime common platform"

@@ -1,5 +1,5 @@
-// The process's signal handlers: the disconnect signals call one callback, the fatal
-// fault signals another on an alternate stack; interrupts ignored; stop signals caught.
+// The process's one owner of signal dispositions: a table of what each signal is taken
+// for (disconnect, fault, stop, ignored, exit clean-up), so no order of installing matters.
 #include "platform/process/signals.h"
 
 #include <cerrno>
@@ -17,11 +17,21 @@ DisconnectCallback disconnect_callback = nullptr;
 DisconnectCallback stop_callback = nullptr;
 FaultCallback fault_callback = nullptr;
 int wake_pipe[2] = {-1, -1}; // the disconnect handler writes a byte to wake a poll
+void (*exit_hook)() = nullptr;
+bool exit_hook_set = false;
+void (*deadline_callback)() = nullptr;
+
+// What this module took each signal for; a signal with no role keeps its disposition.
+enum class Role { none, exit_clean_up, disconnect, fault, ignored, stop };
+Role roles[NSIG] = {};
 
 constexpr int disconnect_signals[] = {SIGHUP, SIGPIPE, SIGTERM};
 constexpr int interrupt_signals[] = {SIGPIPE, SIGINT, SIGQUIT};
 constexpr int stop_signals[] = {SIGTERM, SIGHUP};
+constexpr int exit_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGSEGV,
+                                SIGBUS, SIGFPE,  SIGILL,  SIGABRT};
 struct sigaction saved_stop[std::size(stop_signals)];
+Role saved_stop_roles[std::size(stop_signals)];
 
 struct FaultSignal {
   int signal;
@@ -51,6 +61,27 @@ struct sigaction disposition(void (*handler)(int), int flags = 0,
   return sa;
 }
 
+void take(int sig, const struct sigaction &sa, Role role, struct sigaction *old = nullptr) {
+  ::sigaction(sig, &sa, old);
+  roles[sig] = role;
+}
+
+extern "C" void on_exit_signal(int sig) {
+  void (*fn)() = exit_hook;
+  exit_hook = nullptr; // a fault inside the clean-up must not loop back here
+  if (fn)
+    fn();
+  const struct sigaction dfl = disposition(SIG_DFL);
+  take(sig, dfl, Role::none);
+  ::raise(sig);
+}
+
+extern "C" void on_deadline(int) {
+  if (deadline_callback)
+    deadline_callback();
+  ::_exit(128 + SIGALRM); // a callback that returned: the end an alarm would have made
+}
+
 extern "C" void on_disconnect_signal(int) {
   const int saved_errno = errno;
   if (disconnect_callback)
@@ -75,10 +106,11 @@ extern "C" void on_fault_signal(int sig, siginfo_t *info, void *) {
       fault = f.fault;
   // The fault's address when the kernel raised it; a signal sent by a process has none.
   std::uintptr_t address = 0;
-  if (info && info->si_code > 0)
+  const bool sent = !info || info->si_code <= 0;
+  if (!sent)
     address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   if (fault_callback)
-    fault_callback(fault, address);
+    fault_callback(fault, address, sent);
 }
 
 } // namespace
@@ -89,7 +121,7 @@ void install_disconnect_handlers(DisconnectCallback callback) {
     wake_pipe[0] = wake_pipe[1] = -1;
   const struct sigaction sa = disposition(on_disconnect_signal);
   for (int sig : disconnect_signals)
-    ::sigaction(sig, &sa, nullptr);
+    take(sig, sa, Role::disconnect);
 }
 
 int disconnect_wake_fd() {
@@ -106,25 +138,49 @@ void install_fault_handlers(FaultCallback callback) {
   const struct sigaction sa =
       disposition(nullptr, SA_SIGINFO | SA_ONSTACK | SA_RESETHAND | SA_NODEFER, on_fault_signal);
   for (const FaultSignal &f : fault_signals)
-    ::sigaction(f.signal, &sa, nullptr);
+    take(f.signal, sa, Role::fault);
+}
+
+void arm_deadline(int seconds, void (*callback)()) {
+  deadline_callback = callback;
+  const struct sigaction sa = disposition(on_deadline);
+  ::sigaction(SIGALRM, &sa, nullptr);
+  ::alarm(unsigned(seconds));
+}
+
+void set_exit_hook(void (*fn)()) {
+  if (exit_hook_set)
+    return;
+  exit_hook_set = true;
+  exit_hook = fn;
+  const struct sigaction sa = disposition(on_exit_signal);
+  for (int sig : exit_signals) {
+    struct sigaction old;
+    if (roles[sig] != Role::none || ::sigaction(sig, nullptr, &old) != 0 ||
+        old.sa_handler != SIG_DFL)
+      continue;
+    take(sig, sa, Role::exit_clean_up);
+  }
 }
 
 void ignore_interrupts() {
   const struct sigaction ignore = disposition(SIG_IGN);
   for (int sig : interrupt_signals)
-    ::sigaction(sig, &ignore, nullptr);
+    take(sig, ignore, Role::ignored);
 }
 
 void catch_stop_signals(DisconnectCallback callback) {
   stop_callback = callback;
   const struct sigaction sa = disposition(on_stop_signal);
-  for (std::size_t i = 0; i < std::size(stop_signals); ++i)
-    ::sigaction(stop_signals[i], &sa, &saved_stop[i]);
+  for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
+    saved_stop_roles[i] = roles[stop_signals[i]];
+    take(stop_signals[i], sa, Role::stop, &saved_stop[i]);
+  }
 }
 
 void restore_stop_signals() {
   for (std::size_t i = 0; i < std::size(stop_signals); ++i)
-    ::sigaction(stop_signals[i], &saved_stop[i], nullptr);
+    take(stop_signals[i], saved_stop[i], saved_stop_roles[i]);
 }
 
 } // namespace signals

@@ -1,5 +1,5 @@
-// The process's signal handlers: the disconnect signals (hang-up, broken pipe,
-// terminate), the fatal fault signals on an alternate stack, the interpreter's own.
+// The process's one owner of signal dispositions: the disconnect signals, the fatal
+// fault signals on an alternate stack, the exit clean-up, the interpreter's own.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,10 @@ enum class Fault {
 };
 
 // Called on the alternate stack when a fault signal arrives; address is the
-// faulting address when the kernel raised the signal, 0 when a process sent it.
-// The handler is reset to the default on entry, so a second fault ends the process.
-using FaultCallback = void (*)(Fault fault, std::uintptr_t address);
+// faulting address when the kernel raised the signal; sent: a process sent it (kill),
+// and the address is 0. The handler is reset to the default on entry, so a second
+// fault ends the process.
+using FaultCallback = void (*)(Fault fault, std::uintptr_t address, bool sent);
 
 // Hang-up, broken pipe and terminate no longer end the process: each calls back.
 void install_disconnect_handlers(DisconnectCallback callback);
@@ -34,6 +35,18 @@ int disconnect_wake_fd();
 // The fault signals (floating-point, segmentation, bus, illegal instruction) call
 // back on an alternate stack, so that a stack overflow can still be reported.
 void install_fault_handlers(FaultCallback callback);
+
+// From a handler (async-signal-safe): once seconds have passed, whatever the process
+// is doing (a lock another process holds, a wait), callback runs in a handler of
+// SIGALRM; it must end the process. A fault callback arms it first.
+void arm_deadline(int seconds, void (*callback)());
+
+// A clean-up run when a signal ends the process: on SIGINT, SIGQUIT, SIGTERM, SIGHUP,
+// SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT, unless a handler of this module took the
+// signal (in either order) or the signal's disposition was not the default one when
+// the hook was set; after fn the signal does what it would have done. Setting it
+// again does nothing.
+void set_exit_hook(void (*fn)());
 
 // The interpreter's own handling: a broken pipe is an error, not death, and the sysop's
 // Ctrl-C and Ctrl-\ belong to the program in front (children get the defaults).

@@ -58,10 +58,10 @@ TEST(Signals, StopSignalsCallBackUntilRestored) {
 }
 
 // Reports the fault on standard error and ends, as the error trap does.
-void report_fault(signals::Fault fault, std::uintptr_t address) {
+void report_fault(signals::Fault fault, std::uintptr_t address, bool sent) {
   char text[64];
-  int n = std::snprintf(text, sizeof text, "fault %d at %#lx\n", int(fault),
-                        static_cast<unsigned long>(address));
+  int n = std::snprintf(text, sizeof text, "fault %d at %#lx%s\n", int(fault),
+                        static_cast<unsigned long>(address), sent ? " sent" : "");
   ssize_t ignored = write(2, text, std::size_t(n));
   (void)ignored;
   _exit(3);
@@ -84,11 +84,11 @@ TEST(Signals, FaultsCallBackWithFaultAndAddress) {
     Fatal cause;
     const char *report;
   } cases[] = {
-      {[] { std::raise(SIGFPE); }, "fault 0 at 0\n"}, // sent, so no address
+      {[] { std::raise(SIGFPE); }, "fault 0 at 0 sent\n"}, // sent, so no address
       {[] { *reinterpret_cast<volatile int *>(std::uintptr_t(0x1234)) = 1; },
        "fault 1 at 0x1234\n"},
-      {[] { std::raise(SIGBUS); }, "fault 2 at 0\n"},
-      {[] { std::raise(SIGILL); }, "fault 3 at 0\n"},
+      {[] { std::raise(SIGBUS); }, "fault 2 at 0 sent\n"},
+      {[] { std::raise(SIGILL); }, "fault 3 at 0 sent\n"},
       {[] { std::exit(recurse(0)); }, "fault 1 at 0x"}, // overflow: the handler still runs
   };
   for (const Case &c : cases) {
@@ -101,10 +101,45 @@ TEST(Signals, FaultsCallBackWithFaultAndAddress) {
   }
 }
 
+// One owner of the dispositions: the error trap takes the fault whether the exit
+// clean-up was set before it or after it.
+TEST(Signals, TheFaultHandlerWinsOverTheExitHookInEitherOrder) {
+  static auto hook = [] { _exit(4); };
+  EXPECT_EXIT(
+      {
+        signals::set_exit_hook(hook);
+        signals::install_fault_handlers(report_fault);
+        std::raise(SIGSEGV);
+      },
+      ::testing::ExitedWithCode(3), "fault 1 at 0 sent");
+  EXPECT_EXIT(
+      {
+        signals::install_fault_handlers(report_fault);
+        signals::set_exit_hook(hook);
+        std::raise(SIGSEGV);
+      },
+      ::testing::ExitedWithCode(3), "fault 1 at 0 sent");
+}
+
+// A fault callback that blocks still ends by the deadline it armed first.
+TEST(Signals, TheDeadlineEndsABlockedFaultCallback) {
+  EXPECT_EXIT(
+      {
+        signals::install_fault_handlers([](signals::Fault, std::uintptr_t, bool) {
+          signals::arm_deadline(1, [] { _exit(7); });
+          for (;;)
+            pause();
+        });
+        std::raise(SIGSEGV);
+      },
+      ::testing::ExitedWithCode(7), "");
+}
+
 TEST(Signals, SecondFaultEndsWithTheSignal) {
   EXPECT_EXIT(
       {
-        signals::install_fault_handlers([](signals::Fault, std::uintptr_t) { std::raise(SIGFPE); });
+        signals::install_fault_handlers(
+            [](signals::Fault, std::uintptr_t, bool) { std::raise(SIGFPE); });
         std::raise(SIGFPE);
       },
       ::testing::KilledBySignal(SIGFPE), "");

@@ -1,8 +1,9 @@
-// Running a clean-up at every way out: atexit, and handlers for the fatal signals that
-// still have their default disposition (they clean up, then die as they would have).
+// Running a clean-up at every way out: atexit, and through the signal module (the one
+// owner of dispositions) the fatal signals that no handler of the program has taken.
 #include "platform/screen/exit_hooks.h"
 
-#include <csignal>
+#include "platform/process/signals.h"
+
 #include <cstdlib>
 
 namespace exit_hooks {
@@ -11,21 +12,11 @@ namespace {
 
 void (*hook)() = nullptr;
 
-constexpr int signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGSEGV,
-                           SIGBUS, SIGFPE,  SIGILL,  SIGABRT};
-
 void at_exit() {
-  if (hook)
-    hook();
-}
-
-void on_signal(int sig) {
   void (*fn)() = hook;
-  hook = nullptr; // a fault inside the clean-up must not loop back here
+  hook = nullptr;
   if (fn)
     fn();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
 }
 
 } // namespace
@@ -35,15 +26,7 @@ void run_at_exit(void (*fn)()) {
     return;
   hook = fn;
   std::atexit(at_exit);
-  for (int sig : signals) {
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
-      continue;
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-  }
+  signals::set_exit_hook(fn);
 }
 
 } // namespace exit_hooks

@@ -3,6 +3,7 @@
 #include "platform/screen/local_screen.h"
 
 #include "platform/clock/clock.h"
+#include "platform/process/fault_exit.h"
 #include "platform/screen/ansi_console.h"
 #include "platform/screen/exit_hooks.h"
 #include "platform/screen/key_source.h"
@@ -186,6 +187,9 @@ void init() {
   reset_state();
   if (const char *p = std::getenv("VELMORAN_SCREEN_DUMP"); p && *p)
     dump_path = p;
+  // The fault path puts these settings back without the screen library.
+  if (terminal::usable())
+    fault_exit::save_terminal(1);
   if (terminal::usable() && terminal::open()) {
     source = key_source::terminal_keys(terminal::input_fd(), terminal::utf8());
     terminal_source = true;

@@ -4,14 +4,14 @@
 
 namespace call_state {
 
-bool local_caller = true;
-int com_port_index = -1;
-bool strip_high_bit = false;
-bool bios_driver = true;
-bool standard_interface = true;
-bool call_lost = false;
-bool carrier_watch_off = false;
+Values values;
+
 volatile std::sig_atomic_t hangup_flag = 0;
+
+void reset() {
+  values = Values{};
+  hangup_flag = 0;
+}
 
 bool hangup_signalled() {
   return hangup_flag != 0;

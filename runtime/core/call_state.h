@@ -6,13 +6,26 @@
 
 namespace call_state {
 
-extern bool local_caller;       // no serial I/O: the caller sits at the keyboard
-extern int com_port_index;      // 0 for COM1, -1 for no port
-extern bool strip_high_bit;     // the caller is a 7-bit caller (graphics mode '7')
-extern bool bios_driver;        // port-driver choice from the interface line
-extern bool standard_interface; // false: the serial driver shows the traffic itself
-extern bool call_lost;          // the runtime ended the call; never reset
-extern bool carrier_watch_off;  // set by the log-off: the carrier is no longer watched
+// The module's values in one place: reset() puts each back as at program start.
+struct Values {
+  bool local_caller = true;       // no serial I/O: the caller sits at the keyboard
+  int com_port_index = -1;        // 0 for COM1, -1 for no port
+  bool strip_high_bit = false;    // the caller is a 7-bit caller (graphics mode '7')
+  bool bios_driver = true;        // port-driver choice from the interface line
+  bool standard_interface = true; // false: the serial driver shows the traffic itself
+  bool call_lost = false;         // the runtime ended the call; never reset
+  bool carrier_watch_off = false; // set by the log-off: the carrier is no longer watched
+};
+extern Values values;
+void reset();
+
+inline bool &local_caller = values.local_caller;
+inline int &com_port_index = values.com_port_index;
+inline bool &strip_high_bit = values.strip_high_bit;
+inline bool &bios_driver = values.bios_driver;
+inline bool &standard_interface = values.standard_interface;
+inline bool &call_lost = values.call_lost;
+inline bool &carrier_watch_off = values.carrier_watch_off;
 
 // Set from the disconnect signal handler (SIGHUP, SIGPIPE, SIGTERM).
 extern volatile std::sig_atomic_t hangup_flag;

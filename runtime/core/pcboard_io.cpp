@@ -83,14 +83,12 @@ void release_pcboard_sys(std::string_view path) {
 // ---- PCBOARD.DAT ----
 
 ReadState read_pcboard_dat(std::string_view system_dir) {
+  const dos_file::MemoryBlock buffer(dat_buffer_size); // outlives the file that reads into it
   text_file::TextFile f;
   text_file::text_assign(f, util::join_path(system_dir, "PCBOARD.DAT"));
-  void *buffer = dos_file::dos_alloc(dat_buffer_size);
-  text_file::text_set_buffer(f, static_cast<unsigned char *>(buffer), dat_buffer_size);
-  if (text_file::text_reset(f) != 0) {
-    dos_file::dos_free(buffer);
+  text_file::text_set_buffer(f, buffer.data(), buffer.size);
+  if (text_file::text_reset(f) != 0)
     return ReadState::missing;
-  }
   const bool same_version = read_value(f, DatReading::skip, 255) == dat_version_line;
   const std::span<const DatLine> lines = dat_lines();
   std::size_t next = 0;
@@ -103,7 +101,6 @@ ReadState read_pcboard_dat(std::string_view system_dir) {
     }
   }
   text_file::text_close(f);
-  dos_file::dos_free(buffer);
   if (pcb_dat.node_flag)
     pcb_dat.caller_log_path += pcb_dat.node_id.view();
   return same_version ? ReadState::ok : ReadState::other_version;
