@@ -101,7 +101,9 @@ TEST(ConsoleProtocol, FramesThatAreNotOursBreakTheLink) {
       {"whole screen too short", short_whole},
       {"run past column 80", std::string("D\x05\0\0\0\x00\x4F\x02", 8)},
       {"run on row 26", std::string("D\x05\0\0\0\x19\x00\x01", 8)},
-      {"run without its cells", std::string("D\x07\0\0\0\x00\x00\x02" "a\x07", 10)},
+      {"run without its cells", std::string("D\x07\0\0\0\x00\x00\x02"
+                                            "a\x07",
+                                            10)},
       {"bells of two bytes", std::string("B\x02\0\x01\x01", 5)},
   };
   for (const auto &c : cases) {
