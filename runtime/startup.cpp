@@ -8,8 +8,10 @@
 #include "common/text_file.h"
 #include "common/util.h"
 #include "platform/clock/clock.h"
+#include "platform/dos/dos_names.h"
 #include "platform/dos/host_file.h"
 #include "platform/process/signals.h"
+#include "platform/screen/console_link.h"
 #include "platform/screen/local_screen.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
@@ -307,6 +309,10 @@ void runtime_start() {
   }
   time_limits::call_times_known = true;
   fault_report::prepare(); // the caller log is named now
+  // The sysop's console socket of this node, in the system directory unless named.
+  local_screen::offer_console(console_link::socket_path(
+      console_link::socket_dir(dos_names::resolve(system_dir.view()).host),
+      pcboard_io::pcb_dat.node_flag ? pcboard_io::pcb_dat.node_id.view() : "1"));
   local_screen::screen_attr = 15;
   port::com_open();
   line_watch::check_carrier();
