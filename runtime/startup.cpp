@@ -2,11 +2,16 @@
 // sequence, the one fatal-error path, the error trap and the debug log.
 #include "runtime/startup.h"
 
+#include "common/dates.h"
 #include "common/dos_file.h"
+#include "common/environment.h"
 #include "common/io_error.h"
+#include "common/numbers.h"
+#include "common/paths.h"
 #include "common/pcboard_records.h"
 #include "common/text_file.h"
-#include "common/util.h"
+#include "common/texts.h"
+#include "common/waits.h"
 #include "platform/clock/clock.h"
 #include "platform/dos/host_file.h"
 #include "platform/process/signals.h"
