@@ -228,6 +228,7 @@ void runtime_init(int argc, const char *const *argv) {
   debug_enabled = false;
   time_limits::start_accounting_clock();
   signals::install_disconnect_handlers(on_disconnect);
+  io_error::set_halt_handler(end_program); // a failed memory allocation ends here too
   local_screen::set_binding({bind_local_screen, unbind_local_screen});
 }
 
