@@ -2,11 +2,16 @@
 // sequence, the one fatal-error path, the error trap and the debug log.
 #include "runtime/startup.h"
 
+#include "common/dates.h"
 #include "common/dos_file.h"
+#include "common/environment.h"
 #include "common/io_error.h"
+#include "common/numbers.h"
+#include "common/paths.h"
 #include "common/pcboard_records.h"
 #include "common/text_file.h"
-#include "common/util.h"
+#include "common/texts.h"
+#include "common/waits.h"
 #include "platform/clock/clock.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/host_file.h"
@@ -225,6 +230,7 @@ void runtime_init(int argc, const char *const *argv) {
   debug_enabled = false;
   time_limits::start_accounting_clock();
   signals::install_disconnect_handlers(on_disconnect);
+  io_error::set_halt_handler(end_program); // a failed memory allocation ends here too
   local_screen::set_binding({bind_local_screen, unbind_local_screen});
 }
 

@@ -2,7 +2,7 @@
 // DTR and the pause character over an endpoint; reports a caller's cancel, decides nothing.
 #include "runtime/core/port.h"
 
-#include "common/util.h"
+#include "common/waits.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/line_rings.h"
 
