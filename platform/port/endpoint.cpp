@@ -6,6 +6,10 @@
 
 namespace endpoint {
 
+const char *kind_name(LineKind kind) {
+  return kind == LineKind::telnet ? "telnet" : "raw";
+}
+
 std::size_t FakeEndpoint::read(std::uint8_t *into, std::size_t max) {
   const std::size_t n = std::min(max, received.size());
   std::copy_n(received.begin(), n, into);
@@ -16,6 +20,17 @@ std::size_t FakeEndpoint::read(std::uint8_t *into, std::size_t max) {
 void FakeEndpoint::write(std::string_view bytes) {
   sent.append(bytes);
   pieces.emplace_back(bytes);
+}
+
+std::size_t FakeEndpoint::write_some(std::string_view bytes) {
+  if (!carrier)
+    return bytes.size();
+  const std::size_t n = std::min(room, bytes.size());
+  if (n > 0)
+    write(bytes.substr(0, n));
+  if (room != std::size_t(-1))
+    room -= n;
+  return n;
 }
 
 void FakeEndpoint::hang_up() {

@@ -10,6 +10,9 @@
 
 namespace endpoint {
 
+// What an outside program finds on the line it is handed (VELMORAN_LINE_KIND).
+enum class LineKind { raw, telnet };
+
 // One caller's line. Reads and writes never block: read gives what has arrived (up to
 // max bytes, 0 when nothing has), write hands every byte to the line.
 struct Endpoint {
@@ -19,8 +22,34 @@ struct Endpoint {
   // A descriptor that becomes readable when bytes arrive, or -1 when there is none.
   virtual int wait_fd() const = 0;
   virtual bool has_carrier() const = 0;
+  // Drops DTR on a serial line (the modem hangs up); ends the connection elsewhere.
   virtual void hang_up() = 0;
+
+  // Takes what fits on the line now and gives how many of the bytes it took; taken bytes
+  // are on the line or held by the endpoint (a few KiB at most) until flush or the next
+  // write_some. On a line that is gone every byte is taken and dropped (has_carrier is
+  // false then). The default hands everything to write.
+  virtual std::size_t write_some(std::string_view bytes) {
+    write(bytes);
+    return bytes.size();
+  }
+  // Puts held bytes on the line as far as it takes them: true when none is held.
+  virtual bool flush() { return true; }
+  // Waits until the line can take bytes (true) or ms pass or the line is gone (false).
+  virtual bool wait_writable(int ms) {
+    (void)ms;
+    return true;
+  }
+  // Raises DTR (and RTS) on a serial line; nothing elsewhere.
+  virtual void raise_dtr() {}
+  // The descriptor an outside program is handed for the line (VELMORAN_LINE_FD), or -1
+  // when there is none, and what it carries.
+  virtual int line_fd() const { return -1; }
+  virtual LineKind kind() const { return LineKind::raw; }
 };
+
+// "raw" or "telnet", as VELMORAN_LINE_KIND spells it.
+const char *kind_name(LineKind kind);
 
 // A line for tests: records what was written, gives the bytes a test put in received,
 // and has the carrier a test sets. No descriptor.
@@ -30,12 +59,17 @@ struct FakeEndpoint final : Endpoint {
   std::string received;            // bytes the caller will type, taken from the front
   bool carrier = true;
   bool hung_up = false;
+  int dtr_raised = 0;                 // raise_dtr calls
+  std::size_t room = std::size_t(-1); // bytes write_some still takes (a full line: 0)
 
   std::size_t read(std::uint8_t *into, std::size_t max) override;
   void write(std::string_view bytes) override;
   int wait_fd() const override { return -1; }
   bool has_carrier() const override { return carrier; }
   void hang_up() override;
+  std::size_t write_some(std::string_view bytes) override;
+  bool wait_writable(int) override { return carrier && room > 0; }
+  void raise_dtr() override { ++dtr_raised; }
 };
 
 } // namespace endpoint

@@ -1,0 +1,390 @@
+// The caller's real line: one endpoint over a read and a write descriptor (the same one
+// but for stdio), with raw mode, carrier, hang-up and the telnet and UTF-8 layers.
+#include "platform/port/endpoints.h"
+
+#include "platform/port/line_name.h"
+#include "platform/port/line_restore.h"
+#include "platform/port/telnet_session.h"
+#include "platform/port/utf8_line.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace endpoints {
+
+namespace {
+
+using endpoint::LineKind;
+
+// Input taken from the line per piece of output translated: what one piece grows to
+// is all the endpoint ever holds back.
+constexpr std::size_t piece_size = 512;
+// write() waits this long in one wait, and gives the rest up after this many waits in
+// a row in which the line took nothing.
+constexpr int write_wait_ms = 1000;
+constexpr int write_idle_waits = 10;
+
+// How a line is hung up when it is not a serial line.
+enum class HangUp {
+  close_fd, // a device the endpoint opened, or an inherited descriptor that is no socket
+  shutdown, // an inherited socket: both ways shut, the descriptor stays
+  stdio,    // standard input and output: shut when a socket, then put on /dev/null
+};
+
+// Raw mode that leaves the control flags (speed, word length, parity, modem control)
+// as the board set them: 8 bits through, no echo, no signals, no flow control by the
+// kernel (the door's pause character is its own), no output processing.
+void make_raw(termios &t) {
+  t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  t.c_oflag &= ~tcflag_t(OPOST);
+  t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+bool is_socket(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool is_open(int fd) {
+  return fd >= 0 && ::fcntl(fd, F_GETFD) >= 0;
+}
+
+bool would_block(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+std::string system_error(const std::string &what) {
+  return what + ": " + std::strerror(errno);
+}
+
+// Makes fd the line's: its settings kept for the way back, raw mode on a terminal, and
+// non-blocking unless it is a socket (sockets are asked per call, so the descriptor a
+// listener or the board shares with us keeps its flags).
+bool take_over(int fd, bool socket, std::string &error) {
+  if (!line_restore::save(fd)) {
+    error = "too many lines open at once";
+    return false;
+  }
+  termios t{};
+  if (::tcgetattr(fd, &t) == 0) {
+    make_raw(t);
+    ::tcsetattr(fd, TCSANOW, &t);
+  }
+  if (!socket) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+      ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  }
+  return true;
+}
+
+// A serial line is a terminal that answers the modem status request; a pty does not.
+bool answers_modem_lines(int fd) {
+  int bits = 0;
+  return ::isatty(fd) && ::ioctl(fd, TIOCMGET, &bits) == 0;
+}
+
+struct DescriptorLine final : endpoint::Endpoint {
+  int in_fd = -1, out_fd = -1;
+  bool in_socket = false, out_socket = false;
+  bool serial = false;
+  HangUp hang = HangUp::close_fd;
+  bool owned = false; // the endpoint opened in_fd and closes it
+  LineKind line_kind = LineKind::raw;
+  bool utf8 = false;
+  telnet_session::Session session;
+  utf8_line::Decoder decoder;
+  std::string held; // translated output not yet on the line
+  mutable bool gone = false;
+
+  ~DescriptorLine() override { let_go(); }
+
+  // Gives the descriptors their settings back and closes what the endpoint opened.
+  void let_go() {
+    if (in_fd < 0)
+      return;
+    line_restore::restore(in_fd);
+    if (out_fd != in_fd)
+      line_restore::restore(out_fd);
+    if (owned)
+      ::close(in_fd);
+  }
+
+  bool push_held() {
+    while (!held.empty() && !gone) {
+      ssize_t n = out_socket ? ::send(out_fd, held.data(), held.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                             : ::write(out_fd, held.data(), held.size());
+      if (n > 0)
+        held.erase(0, std::size_t(n));
+      else if (n < 0 && errno == EINTR)
+        continue;
+      else if (n == 0 || would_block(errno))
+        return false; // the kernel's buffer is full
+      else
+        gone = true; // EPIPE, EIO, ECONNRESET: the other side has gone
+    }
+    if (gone)
+      held.clear();
+    return !gone;
+  }
+
+  std::string encode(std::string_view piece) const {
+    std::string out = utf8 ? utf8_line::to_utf8(piece) : std::string(piece);
+    return line_kind == LineKind::telnet ? telnet_session::output(out) : out;
+  }
+
+  std::size_t read(std::uint8_t *into, std::size_t max) override {
+    if (gone || in_fd < 0 || max == 0)
+      return 0;
+    ssize_t n = in_socket ? ::recv(in_fd, into, max, MSG_DONTWAIT) : ::read(in_fd, into, max);
+    if (n <= 0) {
+      if (n == 0 || !would_block(errno))
+        gone = true; // end of file, EIO on a pty whose master closed, a reset socket
+      return 0;
+    }
+    if (line_kind != LineKind::telnet && !utf8)
+      return std::size_t(n);
+    std::string data(reinterpret_cast<const char *>(into), std::size_t(n));
+    if (line_kind == LineKind::telnet) {
+      std::string replies;
+      data = telnet_session::input(session, data, replies);
+      held += replies; // answers go out before any later output
+      push_held();
+    }
+    if (utf8)
+      data = utf8_line::to_cp437(decoder, data);
+    std::memcpy(into, data.data(), data.size()); // never longer than what was read
+    return data.size();
+  }
+
+  std::size_t write_some(std::string_view bytes) override {
+    if (gone || out_fd < 0)
+      return bytes.size();
+    std::size_t taken = 0;
+    while (push_held() && taken < bytes.size()) {
+      std::string_view piece = bytes.substr(taken, piece_size);
+      held = encode(piece);
+      taken += piece.size();
+    }
+    return gone ? bytes.size() : taken;
+  }
+
+  void write(std::string_view bytes) override {
+    std::size_t done = 0;
+    int idle = 0;
+    while (!gone && out_fd >= 0) {
+      const std::size_t before = done;
+      done += write_some(bytes.substr(done));
+      if (done == bytes.size() && flush())
+        return;
+      idle = done > before ? 0 : idle;
+      if (!wait_writable(write_wait_ms) && ++idle >= write_idle_waits) {
+        held.clear(); // a line that takes nothing for this long is given up
+        return;
+      }
+    }
+  }
+
+  bool flush() override { return out_fd < 0 || push_held() || gone; }
+
+  bool wait_writable(int ms) override {
+    if (gone || out_fd < 0)
+      return false;
+    pollfd p{out_fd, POLLOUT, 0};
+    if (::poll(&p, 1, ms) <= 0)
+      return false; // the time passed, or a signal came: the caller looks again
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      gone = true;
+      return false;
+    }
+    return p.revents & POLLOUT;
+  }
+
+  int wait_fd() const override { return in_fd; }
+
+  bool broken(int fd, bool socket) const {
+    pollfd p{fd, short(socket ? POLLRDHUP : 0), 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL | POLLRDHUP));
+  }
+
+  bool has_carrier() const override {
+    if (gone || in_fd < 0)
+      return false;
+    if (serial) {
+      int bits = 0;
+      if (::ioctl(in_fd, TIOCMGET, &bits) != 0)
+        gone = true;
+      return !gone && (bits & TIOCM_CAR);
+    }
+    if (broken(in_fd, in_socket) || (out_fd != in_fd && broken(out_fd, false)))
+      gone = true;
+    return !gone;
+  }
+
+  void hang_up() override {
+    if (serial) {
+      int dtr = TIOCM_DTR;
+      ::ioctl(in_fd, TIOCMBIC, &dtr);
+      return;
+    }
+    if (in_fd < 0)
+      return;
+    held.clear();
+    switch (hang) {
+    case HangUp::shutdown:
+      ::shutdown(in_fd, SHUT_RDWR);
+      let_go();
+      break;
+    case HangUp::close_fd:
+      let_go();
+      if (!owned)
+        ::close(in_fd);
+      in_fd = out_fd = -1;
+      break;
+    case HangUp::stdio: {
+      if (in_socket)
+        ::shutdown(in_fd, SHUT_RDWR);
+      let_go();
+      // The numbers stay taken, so nothing opened later becomes standard input or output.
+      int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+      if (null_fd >= 0) {
+        ::dup2(null_fd, 0);
+        ::dup2(null_fd, 1);
+        ::close(null_fd);
+      }
+      in_fd = out_fd = -1;
+      break;
+    }
+    }
+    gone = true;
+  }
+
+  void raise_dtr() override {
+    if (!serial)
+      return;
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(in_fd, TIOCMBIS, &lines);
+  }
+
+  int line_fd() const override {
+    if (in_fd < 0 || gone)
+      return -1;
+    if (in_fd == out_fd)
+      return in_fd;
+    // stdio: standard input carries both ways when it was opened for both.
+    const int flags = ::fcntl(in_fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) == O_RDWR ? in_fd : -1;
+  }
+
+  LineKind kind() const override { return line_kind; }
+};
+
+Opened refuse(std::string error) {
+  return Opened{nullptr, std::move(error)};
+}
+
+} // namespace
+
+bool parse_charset(std::string_view text, Charset &charset) {
+  struct Name {
+    std::string_view name;
+    Charset charset;
+  };
+  constexpr Name names[] = {{"cp437", Charset::cp437}, {"utf8", Charset::utf8}};
+  for (const Name &n : names)
+    if (text == n.name) {
+      charset = n.charset;
+      return true;
+    }
+  return false;
+}
+
+Opened open(std::string_view name, Charset charset) {
+  const line_name::Parsed parsed = line_name::parse(name);
+  if (parsed.form == line_name::Form::none)
+    return refuse(parsed.error);
+
+  auto line = std::make_unique<DescriptorLine>();
+  line->utf8 = charset == Charset::utf8;
+  std::string error;
+  switch (parsed.form) {
+  case line_name::Form::none:
+    break;
+  case line_name::Form::device: {
+    // Non-blocking, so that a serial port without carrier opens at once.
+    int fd = ::open(parsed.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      return refuse(system_error("cannot open " + parsed.path));
+    if (!::isatty(fd)) {
+      ::close(fd);
+      return refuse(parsed.path + " is not a terminal (a serial port or a pty)");
+    }
+    line->in_fd = line->out_fd = fd;
+    line->owned = true;
+    break;
+  }
+  case line_name::Form::stdio:
+    if (!is_open(0) || !is_open(1))
+      return refuse("stdio: standard input or output is not open");
+    line->in_fd = 0;
+    line->out_fd = 1;
+    line->hang = HangUp::stdio;
+    break;
+  case line_name::Form::descriptor:
+  case line_name::Form::telnet:
+    if (!is_open(parsed.fd))
+      return refuse(std::string(name) + ": descriptor " + std::to_string(parsed.fd) +
+                    " is not open");
+    line->in_fd = line->out_fd = parsed.fd;
+    if (parsed.form == line_name::Form::telnet)
+      line->line_kind = LineKind::telnet;
+    break;
+  }
+  line->in_socket = is_socket(line->in_fd);
+  line->out_socket = is_socket(line->out_fd);
+  if (line->hang == HangUp::close_fd && !line->owned && line->in_socket)
+    line->hang = HangUp::shutdown;
+  const int in_fd = line->in_fd, out_fd = line->out_fd;
+  if (!take_over(in_fd, line->in_socket, error) ||
+      (out_fd != in_fd && !take_over(out_fd, line->out_socket, error))) {
+    line_restore::restore(in_fd);
+    if (line->owned)
+      ::close(in_fd);
+    line->owned = false;
+    line->in_fd = line->out_fd = -1;
+    return refuse(error);
+  }
+  line->serial = answers_modem_lines(in_fd);
+  return Opened{std::move(line), {}};
+}
+
+Opened open_com_port(int n) {
+  const std::string variable = "VELMORAN_COM" + std::to_string(n);
+  if (n < 1)
+    return refuse("COM port " + std::to_string(n) + " has no line");
+  const char *set = std::getenv(variable.c_str());
+  const std::string name = set ? set : line_name::default_for(n);
+
+  Charset charset = Charset::cp437;
+  const char *charset_text = std::getenv("VELMORAN_CHARSET");
+  if (charset_text && *charset_text && !parse_charset(charset_text, charset))
+    return refuse("VELMORAN_CHARSET \"" + std::string(charset_text) +
+                  "\" is neither cp437 nor utf8");
+
+  Opened opened = open(name, charset);
+  if (!opened.line)
+    opened.error = variable + ": " + opened.error;
+  return opened;
+}
+
+} // namespace endpoints

@@ -1,0 +1,78 @@
+// The text that names a COM port's line: a table of the forms (a word, or a prefix and
+// what follows it), the descriptor number read as strictly as velmcmd reads its own.
+#include "platform/port/line_name.h"
+
+#include <charconv>
+
+namespace line_name {
+
+namespace {
+
+enum class Rest { nothing, number, path };
+
+struct Entry {
+  std::string_view prefix;
+  Rest rest;
+  Form form;
+  bool keep_prefix; // the prefix is part of what follows (the path's leading slash)
+};
+
+constexpr Entry forms[] = {
+    {"stdio", Rest::nothing, Form::stdio, false},
+    {"fd:", Rest::number, Form::descriptor, false},
+    {"telnet:", Rest::number, Form::telnet, false},
+    {"/", Rest::path, Form::device, true},
+};
+
+constexpr std::string_view known =
+    "a device path such as /dev/ttyS0, stdio, fd:N or telnet:N (N an open descriptor)";
+
+bool digits(std::string_view t) {
+  if (t.empty())
+    return false;
+  for (char c : t)
+    if (c < '0' || c > '9')
+      return false;
+  return true;
+}
+
+Parsed refuse(std::string_view text, std::string_view why) {
+  Parsed p;
+  p.error =
+      "\"" + std::string(text) + "\" " + std::string(why) + "; the line is " + std::string(known);
+  return p;
+}
+
+} // namespace
+
+Parsed parse(std::string_view text) {
+  for (const Entry &e : forms) {
+    if (text.substr(0, e.prefix.size()) != e.prefix)
+      continue;
+    std::string_view rest = e.keep_prefix ? text : text.substr(e.prefix.size());
+    Parsed p;
+    p.form = e.form;
+    switch (e.rest) {
+    case Rest::nothing:
+      if (!rest.empty())
+        return refuse(text, "is not a line name");
+      break;
+    case Rest::number:
+      if (!digits(rest) ||
+          std::from_chars(rest.data(), rest.data() + rest.size(), p.fd).ec != std::errc())
+        return refuse(text, "does not end in a descriptor number");
+      break;
+    case Rest::path:
+      p.path = std::string(rest);
+      break;
+    }
+    return p;
+  }
+  return refuse(text, text.empty() ? "is empty" : "is not a line name");
+}
+
+std::string default_for(int com_port) {
+  return "/dev/ttyS" + std::to_string(com_port - 1);
+}
+
+} // namespace line_name
