@@ -9,7 +9,7 @@ rules=(
   "platform/charset:platform/charset"
   "platform/clock:platform/clock"
   "platform/dos:platform/dos"
-  "platform/port:platform/port platform/clock platform/process"
+  "platform/port:platform/port platform/clock platform/process platform/charset"
   "platform/process:platform/process platform/dos"
   "platform/screen:platform/screen platform/charset platform/clock platform/dos"
   "common:common platform"

@@ -2,7 +2,7 @@
 // one glyph table, and a UTF-8 decoder that keeps a split sequence between reads.
 #include "platform/port/utf8_line.h"
 
-#include "platform/screen/cp437.h"
+#include "platform/charset/cp437.h"
 
 namespace utf8_line {
 
