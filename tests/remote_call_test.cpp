@@ -151,4 +151,22 @@ TEST_F(RemoteCall, ReportByZmodemReachesARealRzAndIsCounted) {
   EXPECT_NE(log.find("Download completed in VELMORAN"), std::string::npos) << log;
 }
 
+// A caller who hangs up at the manufacturer list: the log-off path runs and every file of
+// it is written; the door ends normally and leaves its working folder empty.
+TEST_F(RemoteCall, HangUpAtAPromptLogsOffAbnormally) {
+  const std::string sys_before = read_all(board.pcb + "/PCBOARD.SYS");
+  start_door();
+  answer("Press (Enter)", "\r");
+  ASSERT_TRUE(caller.next("Select a number")) << caller.seen();
+  caller.hang_up();
+  EXPECT_EQ(finish_door(), 0) << door_output;
+  const std::string log = read_all(board.pcb + "/CALLER");
+  EXPECT_NE(log.find("Carrier Lost ..."), std::string::npos) << log;
+  EXPECT_NE(log.find("Minutes Used: "), std::string::npos) << log;
+  EXPECT_NE(log.find("JANE DOE Off Abnormally"), std::string::npos) << log;
+  EXPECT_NE(log.find(std::string(62, '*')), std::string::npos) << log;
+  EXPECT_EQ(read_all(board.pcb + "/PCBOARD.SYS"), sys_before.substr(0, 9) + std::string(119, ' '));
+  EXPECT_TRUE(fs::is_empty(board.work));
+}
+
 } // namespace
