@@ -320,7 +320,14 @@ void runtime_start() {
       console_link::socket_dir(dos_names::resolve(system_dir.view()).host),
       pcboard_io::pcb_dat.node_flag ? pcboard_io::pcb_dat.node_id.view() : "1"));
   local_screen::screen_attr = 15;
-  port::com_open();
+  port::set_local_wipe_sink(local_screen::bios_write);
+  const std::string line_error = port::com_open();
+  if (!line_error.empty())
+    fatal_error_beep("Can't open the caller's line: " + line_error);
+  // A caller on the door's own standard input and output leaves no sysop terminal: the
+  // local screen stays in memory (and in its dump) only.
+  if (port::line_on_standard_files())
+    local_screen::detach_terminal();
   line_watch::check_carrier();
   status_line::init_status_line();
   macros::build_file_names();
