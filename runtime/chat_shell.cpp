@@ -128,14 +128,7 @@ void dos_shell() {
   display::display_text(pcboard_io::pcb_dat.sysop_name + " has exited to DOS.  Please wait...");
   pcboard_files::log_line("Sysop exited to DOS at " + util::time_text(), false);
   port::com_drain();
-  const std::string notice = "\r\nType EXIT to return to " + startup::program_name + "\r\n";
-  local_screen::bios_write(notice);
-  // The sysop's shell gets the terminal in its ordinary screen, where the door's own
-  // screen is not seen: the notice is written there too.
-  if (local_screen::terminal_active()) {
-    local_screen::suspend_terminal();
-    local_screen::suspended_terminal_write(notice);
-  }
+  local_screen::bios_write("\r\nType EXIT to return to " + startup::program_name + "\r\n");
   // The shell runs as a child process: its own change of directory cannot move ours,
   // so the door's current directory is still start_dir afterwards.
   outside::run_command("", outside::Console::terminal);

@@ -245,10 +245,6 @@ void suspend_terminal() {
   terminal::suspend();
 }
 
-void suspended_terminal_write(std::string_view text) {
-  terminal::write_while_suspended(text);
-}
-
 void resume_terminal() {
   terminal::resume(); // repaints every cell
   if (rendering())

@@ -56,9 +56,6 @@ void set_binding(Binding binding);
 // its ordinary mode; resume takes it again and repaints the whole screen.
 void suspend_terminal();
 void resume_terminal();
-// Between suspend and resume: writes the text to the handed-back terminal as it is, so
-// a notice the door put on its own screen is read where the sysop now looks.
-void suspended_terminal_write(std::string_view text);
 // When standard input/output turn out to be the caller's line (the stdio endpoint on a
 // pty), the port driver calls this before it uses them: the terminal is given back at
 // once, its keys are no longer read, and the screen stays in memory (and the dump) only.

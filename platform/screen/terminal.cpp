@@ -7,7 +7,6 @@
 #include "platform/screen/screen_diff.h"
 #include "platform/screen/screen_model.h"
 
-#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <csignal>
@@ -324,19 +323,6 @@ void suspend() {
   def_prog_mode();
   endwin();
   suspended = true;
-}
-
-void write_while_suspended(std::string_view text) {
-  if (!is_open || !suspended)
-    return;
-  while (!text.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return;
-    text.remove_prefix(std::size_t(n));
-  }
 }
 
 void resume() {

@@ -2,8 +2,6 @@
 // page 437 glyphs, 16 PC colours, blink, the cursor) and gives the terminal back.
 #pragma once
 
-#include <string_view>
-
 namespace terminal {
 
 // True when standard input and output are both terminals and TERM is set and not "dumb".
@@ -30,8 +28,6 @@ bool size_change_pending();
 // Around an outside program: hands the terminal over, then takes it back and repaints
 // every cell.
 void suspend();
-// While suspended: the bytes straight to the terminal (a notice for the sysop).
-void write_while_suspended(std::string_view text);
 void resume();
 // True when the open terminal shows colours (false when none is open).
 bool colours();
