@@ -317,12 +317,17 @@ void draw() {
     beep();
 }
 
+// The program that gets the terminal (the sysop's shell) starts below the door's last
+// screen, so what the door said before it ("Type EXIT to return to ...") stays readable.
 void suspend() {
   if (!active())
     return;
   def_prog_mode();
+  curs_set(1);
   endwin();
   suspended = true;
+  if (alternate_screen)
+    print_last_screen();
 }
 
 void resume() {
