@@ -129,6 +129,8 @@ TEST_F(TerminalView, TheSysopsShellGetsTheTerminalAndTheScreenComesBack) {
   keys("F5");
   std::string s = wait_for("in-the-sysop-shell");
   ASSERT_TRUE(has(s, "in-the-sysop-shell")) << s;
+  // The shell starts below the door's last screen: its notice is there to read.
+  EXPECT_TRUE(has(s, "Type EXIT to return to")) << s;
   keys("Enter");
   s = wait_for("I'm back.  Thanks for waiting!");
   EXPECT_TRUE(has(s, "I'm back.  Thanks for waiting!")) << s;
