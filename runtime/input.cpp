@@ -72,9 +72,12 @@ std::uint8_t wait_for_key() {
   std::int32_t last = 0;
   for (;;) {
     // A terminate or hang-up signal ends any call, local or remote: for a caller at
-    // the keyboard no carrier is watched that could report it.
-    if (call_state::hangup_signalled())
+    // the keyboard no carrier is watched that could report it; a remote caller's call
+    // ends as at a lost carrier.
+    if (call_state::hangup_signalled() && !call_state::call_lost) {
+      line_watch::check_carrier();
       call_state::call_lost = true;
+    }
     if (call_state::call_lost) {
       key_from_remote = false;
       return key_call_ended;

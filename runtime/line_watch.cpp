@@ -27,7 +27,9 @@ void check_carrier() {
       port::carrier_present())
     return;
   checking_carrier = true;
-  util::delay_ms(2000);
+  // A hang-up signal is the line's own word that it is gone: no grace to wait out.
+  if (!call_state::hangup_signalled())
+    util::delay_ms(2000);
   if (!port::carrier_present()) {
     if (startup::entry_code == '-' || startup::entry_code == 'N') {
       display::new_line();
