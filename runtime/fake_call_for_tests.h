@@ -14,6 +14,7 @@
 #include "runtime/runtime_reset.h"
 #include "runtime/startup.h"
 #include "runtime/time_limits.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@ class FakeCall : public ::testing::Test {
 protected:
   pc_clock::FakeClock clock{{1994, 6, 15}, {12, 0, 0, 0}};
   endpoint::FakeEndpoint line;
-  std::string dir;
+  test_support::ScratchDir scratch{"velm_call"};
+  std::string dir = scratch.root;
 
   void SetUp() override {
     pc_clock::set_clock(&clock);
@@ -47,19 +49,12 @@ protected:
   void TearDown() override {
     port::attach_endpoint(nullptr);
     pc_clock::set_clock(nullptr);
-    if (!dir.empty())
-      std::filesystem::remove_all(dir);
   }
 
   // Writes a file in the test's own temporary directory; gives its path.
   std::string write_file(const std::string &name, const std::string &bytes) {
-    if (dir.empty()) {
-      char tmpl[] = "/tmp/velm_callXXXXXX";
-      dir = mkdtemp(tmpl);
-    }
-    const std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    scratch.put(name, bytes);
+    return path_of(name);
   }
   std::string path_of(const std::string &name) const { return dir + "/" + name; }
 };

@@ -5,39 +5,30 @@
 #include "platform/screen/local_screen.h"
 #include "runtime/runtime_reset.h"
 #include "runtime/startup.h"
+#include "tests/support/board.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-std::string read_all(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 class Outside : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/velm-outside-XXXXXX";
-    dir = mkdtemp(tmpl);
+    ASSERT_FALSE(dir.empty());
     ASSERT_EQ(chdir(dir.c_str()), 0);
     local_screen::init_model_only();
     runtime_reset::reset_all();
     const char *argv[] = {"velmoran", "VELMORAN.CNF", dir.c_str()};
     startup::runtime_init(3, argv);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   // A stand-in interpreter: a script with the given body.
   void interpreter(const std::string &name, const std::string &body, mode_t mode = 0755) {
@@ -45,7 +36,8 @@ protected:
     std::ofstream(path) << "#!/bin/sh\n" << body;
     chmod(path.c_str(), mode);
   }
-  std::string dir;
+  test_support::ScratchDir scratch{"velm-outside"};
+  std::string dir = scratch.root;
 };
 
 TEST_F(Outside, ArgumentWordsStandardFilesAndExitCode) {
@@ -59,9 +51,9 @@ TEST_F(Outside, ArgumentWordsStandardFilesAndExitCode) {
   EXPECT_EQ(0, r.start_error);
   EXPECT_EQ(7, r.exit_code);
   EXPECT_FALSE(outside::succeeded(r));
-  EXPECT_EQ("[/C][PKUNZIP][-O][VELMORAN.DB][A.0][WORK\\][>NUL]", read_all(dir + "/args.txt"));
-  EXPECT_EQ("/dev/null\n", read_all(dir + "/fd0.txt"));
-  EXPECT_EQ("pipe:", read_all(dir + "/fd1.txt").substr(0, 5)); // read onto the door's screen
+  EXPECT_EQ("[/C][PKUNZIP][-O][VELMORAN.DB][A.0][WORK\\][>NUL]", read_file(dir + "/args.txt"));
+  EXPECT_EQ("/dev/null\n", read_file(dir + "/fd0.txt"));
+  EXPECT_EQ("pipe:", read_file(dir + "/fd1.txt").substr(0, 5)); // read onto the door's screen
 }
 
 // An ordinary job's output and error go through the console onto the door's screen, as
@@ -80,7 +72,7 @@ TEST_F(Outside, OutputReachesTheScreenAndOnlyTheShellGetsTheTerminal) {
 
   local_screen::blank_screen();
   EXPECT_TRUE(outside::succeeded(outside::run_command("", outside::Console::terminal)));
-  EXPECT_EQ("/dev/null\n", read_all(dir + "/fd1.txt"));
+  EXPECT_EQ("/dev/null\n", read_file(dir + "/fd1.txt"));
   EXPECT_EQ(std::string(80, ' '), local_screen::row_text(1));
 }
 
@@ -114,9 +106,10 @@ TEST_F(Outside, StartErrors) {
 }
 
 TEST_F(Outside, HaltEndsAtOnceWithTheCode) {
-  std::ofstream(dir + "/PCBOARD.SYS") << std::string(128, 'p');
+  const std::string sys = test_support::pcboard_sys({});
+  scratch.put("PCBOARD.SYS", sys);
   EXPECT_EXIT(outside::halt_program(3), ::testing::ExitedWithCode(3), "");
-  EXPECT_EQ(std::string(128, 'p'), read_all(dir + "/PCBOARD.SYS"));
+  EXPECT_EQ(sys, read_file(dir + "/PCBOARD.SYS"));
 }
 
 } // namespace

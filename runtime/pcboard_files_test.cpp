@@ -10,15 +10,14 @@
 #include "runtime/display.h"
 #include "runtime/runtime_reset.h"
 #include "runtime/startup.h"
+#include "tests/support/board.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -36,19 +35,13 @@ using pcboard_io::pcb_user;
 using pcboard_io::print_text;
 using pcboard_io::printer_text;
 
-std::string read_all(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void write_all(const std::string &path, const std::string &bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 class PcboardFiles : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/velm-pcb-XXXXXX";
-    dir = mkdtemp(tmpl);
+    ASSERT_FALSE(dir.empty());
     ASSERT_EQ(chdir(dir.c_str()), 0);
     pc_clock::set_clock(&clock);
     local_screen::init_model_only();
@@ -56,26 +49,21 @@ protected:
     const char *argv[] = {"velmoran", "VELMORAN.CNF", dir.c_str()};
     startup::runtime_init(3, argv);
   }
-  void TearDown() override {
-    pc_clock::set_clock(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  void TearDown() override { pc_clock::set_clock(nullptr); }
 
-  // PCBOARD.DAT with the version line and 119 more lines, some given.
-  void write_dat(const std::vector<std::pair<int, std::string>> &given, int lines = 120) {
-    std::vector<std::string> l(std::size_t(lines), "");
-    l[0] = std::string(dat_version_line);
-    for (auto &[n, text] : given)
-      l[std::size_t(n - 1)] = text;
-    std::string out;
-    for (auto &s : l)
-      out += s + "\r\n";
-    write_all(dir + "/PCBOARD.DAT", out);
+  // The fixture board's PCBOARD.DAT in the system folder, some lines given.
+  std::string dat(const std::map<int, std::string> &given = {},
+                  const test_support::DatShape &shape = {}) const {
+    return test_support::pcboard_dat(dir, given, shape);
+  }
+  void write_dat(const std::map<int, std::string> &given,
+                 const test_support::DatShape &shape = {}) const {
+    scratch.put("PCBOARD.DAT", dat(given, shape));
   }
   std::string screen() { return local_screen::screen_text(); }
 
-  std::string dir;
+  test_support::ScratchDir scratch{"velm-pcb"};
+  std::string dir = scratch.root;
   pc_clock::FakeClock clock;
 };
 
@@ -157,18 +145,8 @@ TEST_F(PcboardFiles, DatPortLine) {
 
 TEST_F(PcboardFiles, DatCommentLinesAreSkippedWhereTheSkipReaderReads) {
   // A comment ahead of the version line, and comments ahead of line 52 and line 113.
-  std::vector<std::string> l(120, "");
-  l[0] = std::string(dat_version_line);
-  l[1] = "SYSOP";
-  l[51] = "COM2";
-  l[112] = "01:15";
-  std::string out = "# comment\r\n";
-  for (std::size_t i = 0; i < l.size(); ++i) {
-    if (i == 51 || i == 112)
-      out += "#one\r\n#two\r\n";
-    out += l[i] + "\r\n";
-  }
-  write_all(dir + "/PCBOARD.DAT", out);
+  write_dat({{2, "SYSOP"}, {52, "COM2"}, {113, "01:15"}},
+            {.comments = {{1, {"# comment"}}, {52, {"#one", "#two"}}, {113, {"#one", "#two"}}}});
   call_state::local_caller = false;
   read_pcboard_dat();
   EXPECT_EQ(std::string::npos, screen().find("DOOR not tested"));
@@ -178,7 +156,7 @@ TEST_F(PcboardFiles, DatCommentLinesAreSkippedWhereTheSkipReaderReads) {
 }
 
 TEST_F(PcboardFiles, DatOfAnotherVersionWarnsAndGoesOn) {
-  write_all(dir + "/PCBOARD.DAT", "*** PCBoard Version 15.0 data file ***\r\nTHE SYSOP\r\n");
+  write_dat({{1, "*** PCBoard Version 15.0 data file ***"}}, {.lines = 2}); // then THE SYSOP
   read_pcboard_dat();
   EXPECT_NE(std::string::npos, screen().find("DOOR not tested with this version of PCBoard!"));
   EXPECT_NE(std::string::npos, screen().find("Expected: *** PCBoard Version 14.0 data file ***"));
@@ -193,20 +171,10 @@ TEST_F(PcboardFiles, DatOfAnotherVersionWarnsAndGoesOn) {
 TEST_F(PcboardFiles, DatLongLineCountsAsPieces) {
   // A 300-character line 2 is two lines: its first 255 characters (cut to 254 as a
   // string) and the rest, which takes the place of line 3; line 5 is then the file's 4.
-  std::string out = std::string(dat_version_line) + "\r\n" + std::string(300, 'x') +
-                    "\r\nline3\r\nY\r\nline5\r\n";
-  write_all(dir + "/PCBOARD.DAT", out);
+  write_dat({{2, std::string(300, 'x')}, {3, "line3"}, {4, "Y"}, {5, "line5"}}, {.lines = 5});
   read_pcboard_dat();
   EXPECT_EQ(std::string(254, 'x'), pcb_dat.sysop_name);
   EXPECT_TRUE(pcb_dat.local_graphics);
-}
-
-// PCBOARD.DAT's version line and lines 2 to last: line 110 holds colour, 111 "0".
-std::string dat_lines_to(int last, std::string_view colour = "37") {
-  std::string out = std::string(dat_version_line) + "\r\n";
-  for (int n = 2; n <= last; ++n)
-    out += std::string(n == 110 ? colour : n == 111 ? "0" : "") + "\r\n";
-  return out;
 }
 
 TEST_F(PcboardFiles, DefaultColourIsOnlyEverAColourCode) {
@@ -217,19 +185,19 @@ TEST_F(PcboardFiles, DefaultColourIsOnlyEverAColourCode) {
     std::string dat;
     const char *entry;
   } cases[] = {
-      {"whole file", dat_lines_to(120), "0;37"},
-      {"ends at line 100", dat_lines_to(100), ";"},
-      {"end mark after line 109", dat_lines_to(109) + "\x1a" + dat_lines_to(120), ";"},
-      {"junk in the lines", dat_lines_to(109) + "3x7 \x1b\r\n 1m\r\n", "1;37"},
+      {"whole file", dat(), "0;37"}, // the board's: colour 37 on line 110, 0 on 111
+      {"ends at line 100", dat({}, {.lines = 100}), ";"},
+      {"end mark after line 109", dat({}, {.lines = 109}) + "\x1a" + dat(), ";"},
+      {"junk in the lines", dat({{110, "3x7 \x1b"}, {111, " 1m"}}, {.lines = 111}), "1;37"},
   };
   for (const Case &c : cases) {
-    write_all(dir + "/PCBOARD.DAT", c.dat);
+    scratch.put("PCBOARD.DAT", c.dat);
     read_pcboard_dat();
     EXPECT_EQ(c.entry, default_colour_entry()) << c.what;
     EXPECT_EQ(c.entry, display::colour_table[0]) << c.what;
   }
   // The empty-line value for every reading kind past the end.
-  write_all(dir + "/PCBOARD.DAT", dat_lines_to(20));
+  write_dat({}, {.lines = 20});
   read_pcboard_dat();
   EXPECT_EQ("", pcb_dat.sysop_macros[0]);
   EXPECT_EQ("", pcb_dat.event_time);
@@ -238,42 +206,44 @@ TEST_F(PcboardFiles, DefaultColourIsOnlyEverAColourCode) {
 
 // ---- Start-up reads and exit writes ----
 
-std::string sys_bytes(std::string_view connect, std::uint16_t record) {
-  std::string b(pcb_sys_size, ' ');
-  b.replace(0, 2, "-1");
-  b[11] = 'Y';
-  b.replace(18, 5, std::string(connect).append(5 - connect.size(), ' '));
-  b[23] = char(record & 0xFF);
-  b[24] = char(record >> 8);
-  b.replace(25, 5, "MARY ");
-  b.replace(84, 10, "MARY SMITH");
-  return b;
+// The fixture board's PCBOARD.SYS for MARY SMITH, on at 12:00 with ANSI graphics.
+std::string sys_bytes(const std::string &connect, int record) {
+  return test_support::pcboard_sys({.connect = connect,
+                                    .record = record,
+                                    .first = "MARY",
+                                    .full = "MARY SMITH",
+                                    .logon_minute = 12 * 60,
+                                    .graphics = 'Y'});
+}
+
+// USERS with the sysop in record 1 and MARY SMITH (security 30) in record 2, every
+// byte no field sets an 'a'.
+std::string users_bytes() {
+  return test_support::users_file({{"SYSOP", 100, 23, 'a'}, {"MARY SMITH", 30, 23, 'a'}});
 }
 
 TEST_F(PcboardFiles, ReadPcboardSysSetsTheCallerValues) {
-  write_all(dir + "/PCBOARD.SYS", sys_bytes("9600", 1));
+  scratch.put("PCBOARD.SYS", sys_bytes("9600", 1));
   read_pcboard_sys();
   EXPECT_FALSE(call_state::local_caller);
   EXPECT_EQ("9600", startup::baud_text);
   EXPECT_TRUE(startup::ansi_enabled);
   EXPECT_EQ("MARY", startup::caller_first_name);
 
-  write_all(dir + "/PCBOARD.SYS", sys_bytes("Local", 1).substr(0, 30)); // a short file
+  scratch.put("PCBOARD.SYS", sys_bytes("Local", 1).substr(0, 30)); // a short file
   read_pcboard_sys();
   EXPECT_TRUE(call_state::local_caller);
   EXPECT_EQ("MARY SMITH", pcb_sys.full_name.trimmed()); // kept from before
 }
 
 TEST_F(PcboardFiles, NobodyLoggedInEndsWithZeroAndRemovesTheDoorBatch) {
-  std::string b = sys_bytes("2400", 0);
-  b.replace(23, 2, "-1");
-  write_all(dir + "/PCBOARD.SYS", b);
-  write_all(dir + "/$DOOR.BAT", "x");
+  scratch.put("PCBOARD.SYS", sys_bytes("2400", -1));
+  write_file(dir + "/$DOOR.BAT", "x");
   EXPECT_EXIT(read_pcboard_sys(), ::testing::ExitedWithCode(0), "");
   EXPECT_NE(0, access((dir + "/$DOOR.BAT").c_str(), F_OK));
   EXPECT_NE(0, access((dir + "/$door.err").c_str(), F_OK));
   // With an entry code other than '-', 'N' or 'R' the batch file stays.
-  write_all(dir + "/$DOOR.BAT", "x");
+  write_file(dir + "/$DOOR.BAT", "x");
   startup::entry_code = 'g';
   EXPECT_EXIT(read_pcboard_sys(), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(0, access((dir + "/$DOOR.BAT").c_str(), F_OK));
@@ -293,8 +263,8 @@ TEST_F(PcboardFiles, CallerWithoutANameIsNobodyLoggedIn) {
       {"at the keyboard", sys_bytes("Local", 1).replace(84, 25, std::string(25, ' '))},
   };
   for (const Case &c : cases) {
-    write_all(dir + "/PCBOARD.SYS", c.sys);
-    write_all(dir + "/$DOOR.BAT", "x");
+    scratch.put("PCBOARD.SYS", c.sys);
+    write_file(dir + "/$DOOR.BAT", "x");
     EXPECT_EXIT(
         {
           read_pcboard_sys();
@@ -311,8 +281,8 @@ TEST_F(PcboardFiles, CallerWithoutANameIsNobodyLoggedIn) {
 TEST_F(PcboardFiles, CallerAtTheKeyboardKeepsTheRecordsName) {
   // PCBOARD.SYS says the caller sits at the keyboard, but the start is not LOCAL: the
   // caller is who the record names, not the sysop.
-  write_all(dir + "/USERS", std::string(400, 'a'));
-  write_all(dir + "/PCBOARD.SYS", sys_bytes("Local", 1));
+  scratch.put("USERS", users_bytes().substr(0, 400));
+  scratch.put("PCBOARD.SYS", sys_bytes("Local", 1));
   pcb_dat.users_path = dir + "/USERS";
   read_pcboard_sys();
   read_user_record();
@@ -322,15 +292,13 @@ TEST_F(PcboardFiles, CallerAtTheKeyboardKeepsTheRecordsName) {
 
 TEST_F(PcboardFiles, MissingPcboardSysIsFatal) {
   EXPECT_EXIT(read_pcboard_sys(), ::testing::ExitedWithCode(99), "");
-  EXPECT_NE(std::string::npos, read_all(dir + "/$door.err").find("Error: Can't open: "));
+  EXPECT_NE(std::string::npos, read_file(dir + "/$door.err").find("Error: Can't open: "));
 }
 
 TEST_F(PcboardFiles, UserRecordReadAndWrittenAtItsNumber) {
-  std::string users(800, 'a');
-  users.replace(400, 25, "MARY SMITH               ");
-  users[400 + 107] = 30;
-  write_all(dir + "/USERS", users);
-  write_all(dir + "/PCBOARD.SYS", sys_bytes("2400", 2));
+  const std::string users = users_bytes();
+  scratch.put("USERS", users);
+  scratch.put("PCBOARD.SYS", sys_bytes("2400", 2));
   pcb_dat.users_path = dir + "/USERS";
   read_pcboard_sys();
   read_user_record();
@@ -338,20 +306,20 @@ TEST_F(PcboardFiles, UserRecordReadAndWrittenAtItsNumber) {
   EXPECT_EQ(30, pcb_user.security_level);
   pcb_user.minutes_used_today = 0x4242;
   write_user_record();
-  std::string after = read_all(dir + "/USERS");
+  std::string after = read_file(dir + "/USERS");
   ASSERT_EQ(800u, after.size());
-  EXPECT_EQ(std::string(400, 'a'), after.substr(0, 400));
+  EXPECT_EQ(users.substr(0, 400), after.substr(0, 400));
   EXPECT_EQ("BB", after.substr(400 + 183, 2));
 }
 
 TEST_F(PcboardFiles, ShortUserRecordIsFatal) {
-  write_all(dir + "/USERS", std::string(599, 'a'));
-  write_all(dir + "/PCBOARD.SYS", sys_bytes("2400", 2));
+  scratch.put("USERS", users_bytes().substr(0, 599));
+  scratch.put("PCBOARD.SYS", sys_bytes("2400", 2));
   pcb_dat.users_path = dir + "/USERS";
   read_pcboard_sys();
   EXPECT_EXIT(read_user_record(), ::testing::ExitedWithCode(99), "");
   EXPECT_NE(std::string::npos,
-            read_all(dir + "/$door.err").find(" Error: Error reading USER record"));
+            read_file(dir + "/$door.err").find(" Error: Error reading USER record"));
 }
 
 TEST_F(PcboardFiles, WriteBackNeverCreatesAndReleaseKeepsOnlyTheFirstNineBytes) {
@@ -363,10 +331,10 @@ TEST_F(PcboardFiles, WriteBackNeverCreatesAndReleaseKeepsOnlyTheFirstNineBytes) 
 
   std::string b = sys_bytes("2400", 1);
   b[8] = 'N';
-  write_all(dir + "/PCBOARD.SYS", b + "tail");
+  scratch.put("PCBOARD.SYS", b + "tail");
   read_pcboard_sys();
   release_pcboard_sys();
-  std::string after = read_all(dir + "/PCBOARD.SYS");
+  std::string after = read_file(dir + "/PCBOARD.SYS");
   EXPECT_EQ(b.substr(0, 9) + std::string(119, ' ') + "tail", after);
 }
 
@@ -376,7 +344,7 @@ TEST_F(PcboardFiles, CallerLogLinesAre64Bytes) {
   pcb_dat.caller_log_path = dir + "/CALLER";
   write_caller_log(std::string(70, 'z'), false);
   log_line("Minutes Used: 3", false);
-  std::string log = read_all(dir + "/CALLER");
+  std::string log = read_file(dir + "/CALLER");
   EXPECT_EQ(std::string(62, 'z') + "\r\n" + caller_log_record("      Minutes Used: 3"), log);
   EXPECT_EQ(64u, caller_log_record("").size());
 }
@@ -384,9 +352,9 @@ TEST_F(PcboardFiles, CallerLogLinesAre64Bytes) {
 TEST_F(PcboardFiles, CallerLogOverwritesItsEndMark) {
   pcb_dat.caller_log_path = dir + "/CALLER";
   std::string first = caller_log_record("first");
-  write_all(dir + "/CALLER", first + "\x1a");
+  write_file(dir + "/CALLER", first + "\x1a");
   write_caller_log("second", false);
-  EXPECT_EQ(first + caller_log_record("second"), read_all(dir + "/CALLER"));
+  EXPECT_EQ(first + caller_log_record("second"), read_file(dir + "/CALLER"));
 }
 
 TEST_F(PcboardFiles, ShownLogLineLeavesOutTheIndent) {
@@ -404,7 +372,7 @@ TEST_F(PcboardFiles, NoCallerLogBeforeItsNameIsKnown) {
 
 TEST_F(PcboardFiles, TwoNodesAppendingKeepEveryLine) {
   pcb_dat.caller_log_path = dir + "/CALLER";
-  write_all(dir + "/CALLER", ""); // the board's log exists; both nodes append to it
+  write_file(dir + "/CALLER", ""); // the board's log exists; both nodes append to it
   constexpr int per_node = 300;
   pid_t kids[2];
   for (int k = 0; k < 2; ++k) {
@@ -420,7 +388,7 @@ TEST_F(PcboardFiles, TwoNodesAppendingKeepEveryLine) {
     waitpid(p, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  std::string log = read_all(dir + "/CALLER");
+  std::string log = read_file(dir + "/CALLER");
   ASSERT_EQ(std::size_t(2 * per_node * 64), log.size());
   int counts[2] = {0, 0};
   for (std::size_t at = 0; at < log.size(); at += 64) {
@@ -459,12 +427,12 @@ TEST_F(PcboardFiles, PrintTextGoesToTheConfiguredPrinter) {
   setenv("VELMORAN_LPT2", lpt.c_str(), 1);
   pcb_dat.printer_port = "2";
   print_text("\x1b[1mHello\r\n");
-  EXPECT_EQ("Hello\r\n", read_all(lpt));
+  EXPECT_EQ("Hello\r\n", read_file(lpt));
   // A log line is printed when the printer flag is on.
   set_flag(pcb_sys.printer_flag, true);
   pcb_dat.caller_log_path = dir + "/CALLER";
   log_line("Logged", false);
-  EXPECT_EQ("Hello\r\n          Logged\r\n", read_all(lpt));
+  EXPECT_EQ("Hello\r\n          Logged\r\n", read_file(lpt));
   // No printer configured: nothing, silently.
   unsetenv("VELMORAN_LPT2");
   print_text("lost");

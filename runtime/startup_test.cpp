@@ -13,15 +13,14 @@
 #include "runtime/core/port.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/runtime_reset.h"
+#include "tests/support/board.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,25 +31,15 @@ namespace {
 using pcboard_io::pcb_sys;
 using pcboard_io::pcb_user;
 
-std::string read_all(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void write_all(const std::string &path, const std::string &bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-bool exists(const std::string &path) {
-  return access(path.c_str(), F_OK) == 0;
-}
+using test_support::exists;
+using test_support::read_file;
+using test_support::write_file;
 
 class Startup : public ::testing::Test {
 protected:
   endpoint::FakeEndpoint fake_line;
   void SetUp() override {
-    char tmpl[] = "/tmp/velm-start-XXXXXX";
-    dir = mkdtemp(tmpl);
-    pcb = dir + "/pcb";
-    mkdir(pcb.c_str(), 0777);
+    ASSERT_FALSE(dir.empty());
     ASSERT_EQ(chdir(dir.c_str()), 0);
     unsetenv("ZELDEBUG");
     pc_clock::set_clock(&clock);
@@ -62,8 +51,6 @@ protected:
   void TearDown() override {
     port::attach_endpoint(nullptr);
     pc_clock::set_clock(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 
   void init(std::vector<const char *> args) {
@@ -71,39 +58,25 @@ protected:
     startup::runtime_init(int(args.size()), args.data());
   }
 
-  // A board: PCBOARD.DAT naming USERS and CALLER in the board directory, two USERS
-  // records, and PCBOARD.SYS for the caller in record 2.
-  // Given PCBOARD.DAT lines (1-based) replace the defaults.
-  void write_board(bool local_graphics = false,
-                   const std::vector<std::pair<int, std::string>> &dat_lines = {}) {
-    std::vector<std::string> l(120, "");
-    l[0] = std::string(pcboard_records::dat_version_line);
-    l[4] = local_graphics ? "-1" : " 0";
-    l[28] = pcb + "/USERS";
-    l[29] = pcb + "/CALLER";
-    l[51] = "NONE";
-    for (auto &[n, text] : dat_lines)
-      l[std::size_t(n - 1)] = text;
-    std::string dat;
-    for (auto &s : l)
-      dat += s + "\r\n";
-    write_all(pcb + "/PCBOARD.DAT", dat);
-    write_all(pcb + "/USERS", std::string(800, '\0'));
-    std::string sys(128, ' ');
-    sys.replace(0, 2, "-1").replace(18, 5, "2400 ");
-    sys[11] = 'N';
-    sys[23] = 2, sys[24] = 0;
-    sys.replace(25, 4, "JANE");
-    sys.replace(84, 8, "JANE DOE");
-    sys.replace(56, 5, "11:50");
-    sys[52] = char(710 & 0xFF), sys[53] = char(710 >> 8); // logon 11:50
-    sys[61] = 60, sys[62] = 0;                            // 60 minutes allowed
-    sys[78] = 2, sys[79] = 0;                             // 2 credit minutes
-    write_all(pcb + "/PCBOARD.SYS", sys);
-    write_all(dir + "/VELMORAN.CNF", "BIOS\r\n");
+  // The fixture board with the caller JANE DOE in USERS record 2, on at 11:50 with 60
+  // minutes and 2 credit minutes; PCBOARD.DAT's local graphics as given, and given
+  // PCBOARD.DAT lines (1-based) in place of the board's.
+  void write_board(bool local_graphics = false, std::map<int, std::string> dat_lines = {}) {
+    dat_lines.try_emplace(5, local_graphics ? "-1" : " 0");
+    board.write_dat(dat_lines);
+    board.write_users({{"SYSOP", 100}, {"JANE DOE", 10}});
+    board.write_sys({.connect = "2400",
+                     .record = 2,
+                     .first = "JANE",
+                     .full = "JANE DOE",
+                     .time_allowed = 60,
+                     .logon_minute = 11 * 60 + 50,
+                     .credit_minutes = 2});
+    write_file(dir + "/VELMORAN.CNF", "BIOS\r\n");
   }
 
-  std::string dir, pcb;
+  test_support::Board board{"velm-start"};
+  std::string dir = board.dir, pcb = board.pcb;
   pc_clock::FakeClock clock; // 06-15-94 12:00
 };
 
@@ -142,7 +115,7 @@ TEST_F(Startup, InterfaceLine) {
                {"port", false, true, false},     {"BIOS", false, true, true},
                {"Internal", true, true, true},   {"", false, true, true}};
   for (const Case &c : cases) {
-    write_all(dir + "/VELMORAN.CNF", std::string(c.line) + "\r\nwork\r\n");
+    write_file(dir + "/VELMORAN.CNF", std::string(c.line) + "\r\nwork\r\n");
     init({"VELMORAN.CNF", pcb.c_str()});
     call_state::local_caller = c.local;
     startup::read_interface_line();
@@ -173,18 +146,18 @@ TEST_F(Startup, LocalStart) {
   EXPECT_EQ('Y', pcb_sys.graphics_mode);
   EXPECT_TRUE(startup::debug_enabled);
   startup::debug_log_close();
-  EXPECT_EQ("06-15-94 12:00 (Local) SYSOP\r\n", read_all(dir + "/DEBUG.OUT"));
+  EXPECT_EQ("06-15-94 12:00 (Local) SYSOP\r\n", read_file(dir + "/DEBUG.OUT"));
 }
 
 TEST_F(Startup, LocalExitWritesTheUserRecordButNotPcboardSys) {
   write_board();
-  std::string sys_before = read_all(pcb + "/PCBOARD.SYS");
+  std::string sys_before = read_file(pcb + "/PCBOARD.SYS");
   init({"VELMORAN.CNF", pcb.c_str(), "LOCAL"});
   startup::runtime_start();
   pcb_user.times_on = 0x4141;
   EXPECT_EXIT(startup::runtime_exit(), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ("AA", read_all(pcb + "/USERS").substr(108, 2)); // record 1
-  EXPECT_EQ(sys_before, read_all(pcb + "/PCBOARD.SYS"));
+  EXPECT_EQ("AA", read_file(pcb + "/USERS").substr(108, 2)); // record 1
+  EXPECT_EQ(sys_before, read_file(pcb + "/PCBOARD.SYS"));
   EXPECT_FALSE(exists(pcb + "/CALLER"));
 }
 
@@ -195,7 +168,7 @@ TEST_F(Startup, NormalExitWritesPcboardSysAsTheCallLeftIt) {
   EXPECT_EQ("JANE DOE", startup::caller_name);
   pcb_sys.credit_minutes = 9;
   EXPECT_EXIT(startup::runtime_exit(), ::testing::ExitedWithCode(0), "");
-  std::string sys = read_all(pcb + "/PCBOARD.SYS");
+  std::string sys = read_file(pcb + "/PCBOARD.SYS");
   EXPECT_EQ(9, sys[78]);
   EXPECT_EQ("JANE DOE", sys.substr(84, 8));
   EXPECT_FALSE(exists(pcb + "/CALLER")); // nothing logged when the caller leaves normally
@@ -208,16 +181,16 @@ TEST_F(Startup, LostCallLogsOffAndReleasesPcboardSys) {
   clock.advance(7 * 60 * 1000); // 12:07: 17 minutes since the 11:50 logon
   call_state::call_lost = true;
   EXPECT_EXIT(startup::runtime_exit(), ::testing::ExitedWithCode(0), "");
-  std::string log = read_all(pcb + "/CALLER");
+  std::string log = read_file(pcb + "/CALLER");
   ASSERT_EQ(3u * 64, log.size());
   EXPECT_EQ(pcboard_io::caller_log_record("      Minutes Used: 17"), log.substr(0, 64));
   EXPECT_EQ(pcboard_io::caller_log_record("06-15-94 (12:07)  JANE DOE Off Abnormally"),
             log.substr(64, 64));
   EXPECT_EQ(pcboard_io::caller_log_record(std::string(62, '*')), log.substr(128, 64));
-  std::string sys = read_all(pcb + "/PCBOARD.SYS");
+  std::string sys = read_file(pcb + "/PCBOARD.SYS");
   EXPECT_EQ("-1", sys.substr(0, 2));
   EXPECT_EQ(std::string(119, ' '), sys.substr(9));
-  std::string user = read_all(pcb + "/USERS").substr(400, 400);
+  std::string user = read_file(pcb + "/USERS").substr(400, 400);
   EXPECT_EQ("940615", user.substr(87, 6));
   EXPECT_EQ("11:50", user.substr(93, 5));
   EXPECT_EQ(15, user[183]); // 17 minutes less the 2 credit minutes
@@ -227,7 +200,7 @@ TEST_F(Startup, LostCallLogsOffAndReleasesPcboardSys) {
 // file; when the carrier has gone the file is skipped, the rest still goes out.
 TEST_F(Startup, LogOffFileIsShownWhileTheLineIsUp) {
   write_board(false, {{47, pcb + "/LOGOFF"}});
-  write_all(pcb + "/LOGOFF", ";Goodbye from the board\r\n");
+  write_file(pcb + "/LOGOFF", ";Goodbye from the board\r\n");
   init({"VELMORAN.CNF", pcb.c_str()});
   endpoint::FakeEndpoint line;
   port::attach_endpoint(&line);
@@ -248,21 +221,21 @@ TEST_F(Startup, LogOffFileIsShownWhileTheLineIsUp) {
 TEST_F(Startup, LostCallOnANodeWithTheEventDue) {
   // Node 3; an event at 12:05 that never shortens the call, due at the 12:07 log-off.
   write_board(false, {{90, "-1"}, {91, "3"}, {112, "-1"}, {113, "12:05"}, {114, "0"}, {116, "-1"}});
-  write_all(pcb + "/EVENT.SYS", "event batch\r\n");
+  write_file(pcb + "/EVENT.SYS", "event batch\r\n");
   init({"VELMORAN.CNF", pcb.c_str(), "g"}); // the BBS's entry code for a timed log-off
   startup::runtime_start();
   clock.advance(7 * 60 * 1000);
   call_state::call_lost = true;
   EXPECT_EXIT(startup::runtime_exit(), ::testing::ExitedWithCode(0), "");
   EXPECT_FALSE(exists(pcb + "/CALLER"));
-  std::string log = read_all(pcb + "/CALLER3");
+  std::string log = read_file(pcb + "/CALLER3");
   ASSERT_EQ(5u * 64, log.size());
   const std::string stars = pcboard_io::caller_log_record(std::string(62, '*'));
   EXPECT_EQ(pcboard_io::caller_log_record("06-15-94 (12:07) (3) JANE DOE Off Automatically") +
                 stars + pcboard_io::caller_log_record("      Scheduled Event ran at 12:07") + stars,
             log.substr(64));
   EXPECT_FALSE(exists(pcb + "/EVENT.SYS"));
-  EXPECT_EQ("event batch\r\n", read_all(pcb + "/EVENT.BAT"));
+  EXPECT_EQ("event batch\r\n", read_file(pcb + "/EVENT.BAT"));
 }
 
 TEST_F(Startup, FatalErrorTellsARemoteCallerOnly) {
@@ -275,7 +248,7 @@ TEST_F(Startup, FatalErrorTellsARemoteCallerOnly) {
     startup::debug_log_open();
     EXPECT_EXIT(startup::fatal_error("Broken"), ::testing::ExitedWithCode(99), "");
     startup::debug_log_close();
-    std::string sent = read_all(dir + "/DEBUG.OUT");
+    std::string sent = read_file(dir + "/DEBUG.OUT");
     EXPECT_NE(std::string::npos, sent.find("Broken\r\n")) << local;
     EXPECT_EQ(!local, sent.find("Fatal Error!  Returning to system...\r\n") != std::string::npos)
         << local;
@@ -288,7 +261,7 @@ TEST_F(Startup, UsageWithTooFewParameters) {
   ASSERT_EQ("\\$DOOR.BAT", startup::door_batch_name);
   startup::door_batch_name = dir + "/$DOOR.BAT";
   EXPECT_EXIT(startup::runtime_start(), ::testing::ExitedWithCode(99), "");
-  std::string err = read_all(dir + "/$door.err");
+  std::string err = read_file(dir + "/$door.err");
   EXPECT_NE(std::string::npos, err.find(" Zelbrim " + std::string(startup::version_text)));
   EXPECT_NE(std::string::npos, err.find("\r\n Error:  Invalid command parameters\r\n"));
   EXPECT_FALSE(exists(dir + "/$DOOR.BAT"));
@@ -297,7 +270,7 @@ TEST_F(Startup, UsageWithTooFewParameters) {
 TEST_F(Startup, FatalErrorRecordsAndRewritesTheDoorBatch) {
   setenv("VELMORAN_DRIVE_C", dir.c_str(), 1);
   mkdir((dir + "/PCB").c_str(), 0777);
-  write_all(dir + "/$door.err", "earlier\r\n");
+  write_file(dir + "/$door.err", "earlier\r\n");
   init({"VELMORAN.CNF", "C:\\PCB"});
   pcboard_io::pcb_dat.caller_log_path = dir + "/CALLER";
   pcb_sys.logon_minute = 720; // a call with time left
@@ -306,9 +279,9 @@ TEST_F(Startup, FatalErrorRecordsAndRewritesTheDoorBatch) {
   EXPECT_EXIT(startup::fatal_error("Something broke"), ::testing::ExitedWithCode(99), "");
   EXPECT_EQ("earlier\r\n06-15-94 12:00 Zelvane " + std::string(startup::version_text) +
                 "\r\n Something broke\r\n",
-            read_all(dir + "/$door.err"));
-  EXPECT_EQ("C:\r\ncd \\PCB\r\n%1\r\n", read_all(dir + "/PCB/$DOOR.BAT"));
-  EXPECT_EQ(pcboard_io::caller_log_record("      Something broke"), read_all(dir + "/CALLER"));
+            read_file(dir + "/$door.err"));
+  EXPECT_EQ("C:\r\ncd \\PCB\r\n%1\r\n", read_file(dir + "/PCB/$DOOR.BAT"));
+  EXPECT_EQ(pcboard_io::caller_log_record("      Something broke"), read_file(dir + "/CALLER"));
 }
 
 TEST_F(Startup, FatalErrorLeavesTheBatchAloneWithAnEntryCode) {
@@ -328,9 +301,9 @@ TEST_F(Startup, TrapTurnsSignalsAndIoErrorsIntoFatalErrors) {
   init({"VELMORAN.CNF", pcb.c_str(), "LOCAL"});
   startup::runtime_start();
   EXPECT_EXIT(std::raise(SIGFPE), ::testing::ExitedWithCode(99), "");
-  EXPECT_NE(std::string::npos, read_all(dir + "/$door.err").find(" Runtime error: 200 PC="));
+  EXPECT_NE(std::string::npos, read_file(dir + "/$door.err").find(" Runtime error: 200 PC="));
   EXPECT_EXIT(io_error::raise(5, "WORK\\A.0"), ::testing::ExitedWithCode(99), "");
-  EXPECT_NE(std::string::npos, read_all(dir + "/$door.err").find(" Runtime error: 5 PC="));
+  EXPECT_NE(std::string::npos, read_file(dir + "/$door.err").find(" Runtime error: 5 PC="));
 }
 
 TEST_F(Startup, DebugLogAppends) {
@@ -344,7 +317,7 @@ TEST_F(Startup, DebugLogAppends) {
   startup::debug_log_open();
   startup::debug_log_write(" two");
   startup::debug_log_close();
-  EXPECT_EQ("one two", read_all(dir + "/DEBUG3.OUT"));
+  EXPECT_EQ("one two", read_file(dir + "/DEBUG3.OUT"));
 }
 
 // On a real start the file layer's failure line is a local notice on the BIOS writer,

@@ -5,11 +5,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <random>
 #include <sys/socket.h>
 #include <termios.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 

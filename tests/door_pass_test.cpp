@@ -100,8 +100,8 @@ protected:
   // PCBOARD.DAT, USERS (record 1, the sysop, page length 0: no "More:"),
   // VELMORAN.CNF with the equipment list offered.
   void write_board(bool graphics) {
-    write("PCBOARD.DAT",
-          test_support::pcboard_dat(board, {{2, "SYSOP"}, {5, graphics ? "-1" : " 0"}}, "0"));
+    write("PCBOARD.DAT", test_support::pcboard_dat(
+                             board, {{2, "SYSOP"}, {5, graphics ? "-1" : " 0"}}, {.filler = "0"}));
     write("USERS", test_support::users_file({{.name = "SYSOP", .security = 0, .page_length = 0}}));
     write_config(true);
   }

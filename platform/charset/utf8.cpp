@@ -1,5 +1,5 @@
-// UTF-8: one character appended in its encoded form, and one decoded with the checks
-// that refuse overlong forms, surrogates and values past Unicode's end.
+// UTF-8: one character appended in its encoded form, and the one decoder, which takes
+// a text a piece at a time and refuses (strict) or lets through (lenient) malformed forms.
 #include "platform/charset/utf8.h"
 
 namespace utf8 {
@@ -22,26 +22,62 @@ void append(std::string &out, char32_t ch) {
   }
 }
 
-int decode(std::string_view s, std::size_t at, char32_t &ch) {
-  const auto b0 = static_cast<unsigned char>(s[at]);
-  const int len = b0 < 0x80           ? 1
-                  : (b0 >> 5) == 0x6  ? 2
-                  : (b0 >> 4) == 0xE  ? 3
-                  : (b0 >> 3) == 0x1E ? 4
-                                      : 0;
-  if (len == 0 || at + len > s.size())
-    return 0;
-  ch = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (int k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[at + k]);
-    if ((b >> 6) != 0x2)
-      return 0;
+namespace {
+
+// The lead bytes of multi-byte characters: how many continuation bytes follow and which
+// bits of the lead are the character's.
+struct Lead {
+  unsigned char from, to;
+  int continuations;
+  unsigned char mask;
+};
+constexpr Lead leads[] = {
+    {0xC2, 0xDF, 1, 0x1F},
+    {0xE0, 0xEF, 2, 0x0F},
+    {0xF0, 0xF4, 3, 0x07},
+};
+// The smallest character each length may carry: a longer form than needed is overlong.
+constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+
+bool well_formed(char32_t ch, int length) {
+  return ch >= least[length] && ch <= 0x10FFFF && !(ch >= 0xD800 && ch <= 0xDFFF);
+}
+
+} // namespace
+
+Step next(std::string_view s, Policy policy) {
+  if (s.empty())
+    return {Status::incomplete, 1, 0};
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80)
+    return {Status::complete, 1, b0};
+  const Lead *lead = nullptr;
+  for (const Lead &l : leads)
+    if (b0 >= l.from && b0 <= l.to)
+      lead = &l;
+  if (!lead)
+    return {Status::invalid, 1, 0};
+  char32_t ch = b0 & lead->mask;
+  for (int k = 1; k <= lead->continuations; ++k) {
+    if (static_cast<std::size_t>(k) == s.size())
+      return {Status::incomplete, 1, 0};
+    const auto b = static_cast<unsigned char>(s[static_cast<std::size_t>(k)]);
+    if ((b & 0xC0) != 0x80)
+      return {Status::invalid, 1, 0};
     ch = (ch << 6) | (b & 0x3F);
   }
-  constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (ch < least[len] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF))
+  const int length = lead->continuations + 1;
+  if (policy == Policy::strict && !well_formed(ch, length))
+    return {Status::invalid, 1, 0};
+  return {Status::complete, length, ch};
+}
+
+int decode(std::string_view s, std::size_t at, char32_t &ch) {
+  const Step step = next(s.substr(at), Policy::strict);
+  if (step.status != Status::complete)
     return 0;
-  return len;
+  ch = step.ch;
+  return step.length;
 }
 
 bool valid(std::string_view s) {

@@ -3,6 +3,7 @@
 #include "platform/port/endpoints.h"
 
 #include "platform/port/line_restore.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -368,9 +369,9 @@ TEST(Opener, RefusesWithAClearError) {
   Pair pair;
   const int closed = dup(pair.fd[0]);
   close(closed);
-  char scratch[] = "/tmp/velmoran-endpoint-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(scratch));
-  const std::string plain = std::string(scratch) + "/plain";
+  const test_support::ScratchDir scratch("velmoran-endpoint");
+  ASSERT_FALSE(scratch.root.empty());
+  const std::string plain = scratch.path("plain");
   close(::open(plain.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
 
   struct Case {
@@ -379,7 +380,7 @@ TEST(Opener, RefusesWithAClearError) {
   const Case cases[] = {
       {"fd:" + std::to_string(closed), "is not open"},
       {"telnet:" + std::to_string(closed), "is not open"},
-      {std::string(scratch) + "/missing", "cannot open"},
+      {scratch.path("missing"), "cannot open"},
       {plain, "is not a terminal"},
       {"COM1", "fd:N or telnet:N"},
   };
@@ -388,8 +389,6 @@ TEST(Opener, RefusesWithAClearError) {
     EXPECT_FALSE(opened.line) << c.name;
     EXPECT_NE(std::string::npos, opened.error.find(c.error_part)) << c.name << ": " << opened.error;
   }
-  unlink(plain.c_str());
-  rmdir(scratch);
 }
 
 TEST(Opener, ComPortFromTheEnvironment) {

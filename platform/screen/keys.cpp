@@ -3,6 +3,7 @@
 #include "platform/screen/keys.h"
 
 #include "platform/charset/cp437.h"
+#include "platform/charset/utf8.h"
 
 #include <vector>
 
@@ -148,16 +149,6 @@ Unknown unknown_sequence(std::string_view p) {
   return Unknown::unfinished;
 }
 
-int utf8_length(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF)
-    return 2;
-  if (lead >= 0xE0 && lead <= 0xEF)
-    return 3;
-  if (lead >= 0xF0 && lead <= 0xF4)
-    return 4;
-  return 0;
-}
-
 void emit_plain(Decoder &d, std::uint8_t b) {
   // The terminal's Backspace key sends DEL; the PC's Backspace is BS.
   d.ready.push_back(PcKey{b == 0x7F ? std::uint8_t(8) : b, 0});
@@ -174,29 +165,20 @@ void settle(Decoder &d, bool force) {
     std::string &p = d.pending;
     const auto first = static_cast<std::uint8_t>(p[0]);
     if (first != 0x1B) {
-      const int n = d.utf8 ? utf8_length(first) : 0;
-      if (n == 0) {
-        emit_plain(d, first);
-        p.erase(0, 1);
-        continue;
-      }
-      std::size_t have = 1;
-      while (have < p.size() && have < static_cast<std::size_t>(n) &&
-             (static_cast<std::uint8_t>(p[have]) & 0xC0) == 0x80)
-        ++have;
-      if (have == static_cast<std::size_t>(n)) {
-        char32_t ch = first & (0x7F >> n);
-        for (int i = 1; i < n; ++i)
-          ch = (ch << 6) | (static_cast<std::uint8_t>(p[i]) & 0x3F);
-        const int b = cp437::from_unicode(ch);
+      // A terminal's malformed UTF-8 is let through: whatever a sequence of the right
+      // shape spells, and a byte that starts none (or whose sequence breaks) as it is.
+      const utf8::Step step = d.utf8 && first >= 0x80 ? utf8::next(p, utf8::Policy::lenient)
+                                                      : utf8::Step{utf8::Status::invalid};
+      if (step.status == utf8::Status::complete && step.length > 1) {
+        const int b = cp437::from_unicode(step.ch);
         if (b > 0)
           emit_plain(d, static_cast<std::uint8_t>(b));
-        p.erase(0, n);
+        p.erase(0, static_cast<std::size_t>(step.length));
         continue;
       }
-      if (have == p.size() && !force)
-        return;             // the rest of the character is on its way
-      emit_plain(d, first); // not UTF-8 after all: the byte as it is
+      if (step.status == utf8::Status::incomplete && !force)
+        return; // the rest of the character is on its way
+      emit_plain(d, first);
       p.erase(0, 1);
       continue;
     }

@@ -173,6 +173,46 @@ TEST(Keys, Utf8CharactersMapToCodePage437) {
   EXPECT_EQ(k.ch, 0xE9);
 }
 
+// Malformed UTF-8 from a terminal is let through rather than lost: a sequence of the
+// right shape gives the character it spells (overlong or not), a byte that starts no
+// character or a sequence that breaks off stays the byte it is.
+TEST(Keys, MalformedUtf8IsTakenLeniently) {
+  struct Case {
+    const char *what;
+    std::string bytes;
+    std::vector<int> chars;
+  } cases[] = {
+      {"overlong three-byte B", "\xe0\x81\x82", {'B'}},
+      {"overlong NUL", std::string("\xe0\x80\x80!", 4), {'!'}},
+      {"surrogate: no code page 437 form", "\xed\xa0\x80!", {'!'}},
+      {"past U+10FFFF", "\xf4\x90\x80\x80!", {'!'}},
+      {"C1 is no lead", "\xc1\xa9", {0xC1, 0xA9}},
+      {"F5 is no lead", "\xf5\x80", {0xF5, 0x80}},
+      {"lone continuation",
+       "\x80"
+       "a",
+       {0x80, 'a'}},
+      {"broken two-byte", "\xc3!", {0xC3, '!'}},
+      {"broken three-byte", "\xe2\x94!", {0xE2, 0x94, '!'}},
+      {"cut short by ESC", "\xc3\x1b[A", {0xC3, 0}},
+      {"unfinished at the time-out", "\xe2\x94", {0xE2, 0x94}},
+  };
+  for (const Case &c : cases) {
+    std::vector<int> got;
+    for (const keys::PcKey &k : decode(c.bytes))
+      got.push_back(k.ch);
+    EXPECT_EQ(got, c.chars) << c.what;
+  }
+  // A character split across reads waits for its rest.
+  keys::Decoder d;
+  keys::PcKey k;
+  keys::feed(d, "\xe2", 0);
+  EXPECT_FALSE(keys::next_key(d, k, 10));
+  keys::feed(d, "\x94\x82", 20);
+  ASSERT_TRUE(keys::next_key(d, k, 20));
+  EXPECT_EQ(k.ch, 0xB3);
+}
+
 TEST(Keys, TerminfoStringsAreAddedWithoutOverridingKnownOnes) {
   keys::add_sequence("\x1b[99~", keys::scan::f5);
   keys::add_sequence("\x1b[A", keys::scan::down);

@@ -4,14 +4,13 @@
 
 #include "platform/clock/clock.h"
 #include "platform/screen/keys.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,12 +187,7 @@ TEST(LocalScreen, ExtendedKeyReadsAsZeroThenItsScanCode) {
   EXPECT_EQ(ls::read_key(), 13);
 }
 
-std::string read_file(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using test_support::read_file;
 
 int binds = 0, unbinds = 0;
 void bind_counted() {
@@ -214,9 +208,9 @@ TEST(LocalScreen, BindingWaitsForARealStart) {
 
 TEST(LocalScreen, RealStartDumpsTheScreenReadsTheKeyFileAndTakesStdout) {
   binds = unbinds = 0;
-  char tmpl[] = "/tmp/velm_screen_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl, dump = dir + "/screen.txt", keys = dir + "/keys";
+  const test_support::ScratchDir scratch("velm_screen");
+  ASSERT_FALSE(scratch.root.empty());
+  const std::string dump = scratch.path("screen.txt"), keys = scratch.path("keys");
   ASSERT_EQ(mkfifo(keys.c_str(), 0600), 0);
   setenv("TERM", "dumb", 1); // never the developer's terminal, even when run by hand
   setenv("VELMORAN_SCREEN_DUMP", dump.c_str(), 1);
@@ -269,9 +263,6 @@ TEST(LocalScreen, RealStartDumpsTheScreenReadsTheKeyFileAndTakesStdout) {
   EXPECT_EQ(unbinds, 1);
   ls::set_binding({});
   pc_clock::set_clock(nullptr);
-  unlink(dump.c_str());
-  unlink(keys.c_str());
-  rmdir(dir.c_str());
 }
 
 } // namespace

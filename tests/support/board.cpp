@@ -21,8 +21,8 @@ std::string padded(std::string_view s, std::size_t n) {
 }
 
 std::string pcboard_dat(const std::string &folder, const std::map<int, std::string> &given,
-                        const std::string &filler) {
-  std::vector<std::string> l(120, filler);
+                        const DatShape &shape) {
+  std::vector<std::string> l(120, shape.filler);
   l[0] = "*** PCBoard Version 14.0 data file ***";
   l[1] = "THE SYSOP";
   l[28] = folder + "/USERS";
@@ -31,11 +31,19 @@ std::string pcboard_dat(const std::string &folder, const std::map<int, std::stri
   l[51] = "NONE";
   l[109] = "37";
   l[110] = "0";
-  for (const auto &[n, text] : given)
+  for (const auto &[n, text] : given) {
+    if (std::size_t(n) > l.size())
+      l.resize(std::size_t(n), shape.filler);
     l[std::size_t(n - 1)] = text;
+  }
+  l.resize(std::size_t(shape.lines), shape.filler);
   std::string out;
-  for (const std::string &s : l)
-    out += s + "\r\n";
+  for (std::size_t n = 1; n <= l.size(); ++n) {
+    if (const auto c = shape.comments.find(int(n)); c != shape.comments.end())
+      for (const std::string &comment : c->second)
+        out += comment + "\r\n";
+    out += l[n - 1] + "\r\n";
+  }
   return out;
 }
 
@@ -59,7 +67,7 @@ std::string pcboard_sys(const Caller &c) {
   std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", minute / 60 % 24, minute % 60);
   b.replace(56, 5, hhmm);
   b.replace(61, 2, le16(c.time_allowed));
-  b.replace(76, 4, le16(0) + le16(0));
+  b.replace(76, 4, le16(0) + le16(c.credit_minutes));
   b.replace(84, 25, padded(c.full, 25));
   return b;
 }
@@ -67,7 +75,7 @@ std::string pcboard_sys(const Caller &c) {
 std::string users_file(const std::vector<PcbUser> &users) {
   std::string out;
   for (const PcbUser &u : users) {
-    std::string r(400, '\0');
+    std::string r(400, u.fill);
     r.replace(0, 25, padded(u.name, 25));
     r[107] = char(u.security);
     r[110] = char(u.page_length);

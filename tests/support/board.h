@@ -14,11 +14,16 @@ namespace test_support {
 std::string le16(int v);                               // two bytes, low first
 std::string padded(std::string_view s, std::size_t n); // cut or blank-filled to n
 
+// How PCBOARD.DAT is laid out around its values.
+struct DatShape {
+  int lines = 120;                                    // a short file ends after this many
+  std::map<int, std::vector<std::string>> comments{}; // comment lines ahead of line n
+  std::string filler = "";                            // every line not otherwise given
+};
 // PCBOARD.DAT: the version line, the sysop's name, USERS, CALLER and LOGOFF in the
-// folder, no port, colour 37 on attribute 0; the given lines (1-based) replace these,
-// every other line holds the filler.
+// folder, no port, colour 37 on attribute 0; the given lines (1-based) replace these.
 std::string pcboard_dat(const std::string &folder, const std::map<int, std::string> &given = {},
-                        const std::string &filler = "");
+                        const DatShape &shape = {});
 
 // The caller as PCBOARD.SYS gives it.
 struct Caller {
@@ -29,6 +34,7 @@ struct Caller {
   int time_allowed = 60;
   int logon_minute = -1; // -1: now
   char graphics = 'N';
+  int credit_minutes = 0;
 };
 std::string pcboard_sys(const Caller &c); // the 128-byte record
 
@@ -37,6 +43,7 @@ struct PcbUser {
   std::string name;
   int security = 10;
   int page_length = 23;
+  char fill = '\0'; // every byte no field here sets
 };
 std::string users_file(const std::vector<PcbUser> &users);
 

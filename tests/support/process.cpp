@@ -1,5 +1,5 @@
 // Test support: starts a program from an argument vector (never through a shell) with
-// its own environment, folder and standard input, and collects its output and exit.
+// its own environment, folder, standard input and descriptors, and collects its output.
 #include "tests/support/process.h"
 
 #include <algorithm>
@@ -63,34 +63,62 @@ ssize_t write_input(Process &p) {
   return w;
 }
 
+bool passed_at(const Command &c, int number) {
+  return std::any_of(c.pass.begin(), c.pass.end(),
+                     [number](const auto &p) { return p.second == number; });
+}
+
+// Copies of the descriptors to hand down, numbered above every number the child is to
+// get them at (and above the standard three), so that no placing in the child
+// overwrites a copy still to be placed. Closed on exec; -1 where one was not open.
+std::vector<int> staged_copies(const Command &c) {
+  int above = 3;
+  for (const auto &[ours, theirs] : c.pass)
+    above = std::max(above, theirs + 1);
+  std::vector<int> staged;
+  for (const auto &[ours, theirs] : c.pass)
+    staged.push_back(fcntl(ours, F_DUPFD_CLOEXEC, above));
+  return staged;
+}
+
 } // namespace
 
 Process start(const Command &c) {
   Process p;
   if (c.argv.empty())
     return p;
+  const bool pass_in = passed_at(c, 0), pass_out = passed_at(c, 1), pass_err = passed_at(c, 2);
+  const bool pipe_in = c.input && !pass_in, pipe_out = c.keep_stdout && !pass_out,
+             pipe_err = c.keep_stderr && !c.join_stderr && !pass_err;
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
-  if ((c.input && pipe2(in, O_CLOEXEC) != 0) || (c.keep_stdout && pipe2(out, O_CLOEXEC) != 0) ||
-      (c.keep_stderr && !c.join_stderr && pipe2(err, O_CLOEXEC) != 0))
+  if ((pipe_in && pipe2(in, O_CLOEXEC) != 0) || (pipe_out && pipe2(out, O_CLOEXEC) != 0) ||
+      (pipe_err && pipe2(err, O_CLOEXEC) != 0))
     return p;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  if (c.input)
+  if (pipe_in)
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  else
+  else if (!pass_in)
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  if (c.keep_stdout)
+  if (pipe_out)
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  else
+  else if (!pass_out)
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  if (!c.keep_stderr)
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  else if (!c.join_stderr)
+  const bool err_joins_passed_out = c.keep_stderr && c.join_stderr && pass_out && !pass_err;
+  if (pipe_err)
     posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  else if (c.keep_stdout)
+  else if (c.keep_stderr && c.join_stderr && pipe_out)
     posix_spawn_file_actions_adddup2(&fa, out[1], 2);
-  else
+  else if (!pass_err && !err_joins_passed_out)
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  // The standard streams are in place; the passed descriptors go to their numbers
+  // from copies that none of these numbers can hit.
+  const std::vector<int> staged = staged_copies(c);
+  for (std::size_t k = 0; k < staged.size(); ++k)
+    if (staged[k] >= 0)
+      posix_spawn_file_actions_adddup2(&fa, staged[k], c.pass[k].second);
+  if (err_joins_passed_out)
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
   if (!c.cwd.empty())
     posix_spawn_file_actions_addchdir_np(&fa, c.cwd.c_str());
   std::vector<std::string> args = c.argv, env = environment_of(c);
@@ -99,6 +127,9 @@ Process start(const Command &c) {
   p.deadline = p.started + c.deadline;
   const int rc = posix_spawnp(&p.pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
+  for (int fd : staged)
+    if (fd >= 0)
+      ::close(fd);
   close_fd(in[0]);
   close_fd(out[1]);
   close_fd(err[1]);

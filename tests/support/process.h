@@ -1,5 +1,5 @@
 // Test support: starts a program from an argument vector (never through a shell) with
-// its own environment, folder and standard input, and collects its output and exit.
+// its own environment, folder, standard input and descriptors, and collects its output.
 #pragma once
 
 #include <chrono>
@@ -7,19 +7,23 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace test_support {
 
 struct Command {
-  std::vector<std::string> argv;             // argv[0]: a path, or a name looked up in PATH
-  std::string cwd = {};                      // empty: the test's own folder
-  std::map<std::string, std::string> env{};  // set in the child's environment
-  std::vector<std::string> unset{};          // removed from the child's environment
-  std::optional<std::string> input{};        // standard input's bytes; none: /dev/null
-  bool join_stderr = true;                   // false: standard error goes to Outcome::error
-  bool keep_stdout = true;                   // false: standard output goes to /dev/null
-  bool keep_stderr = true;                   // false: standard error goes to /dev/null
+  std::vector<std::string> argv;            // argv[0]: a path, or a name looked up in PATH
+  std::string cwd = {};                     // empty: the test's own folder
+  std::map<std::string, std::string> env{}; // set in the child's environment
+  std::vector<std::string> unset{};         // removed from the child's environment
+  std::optional<std::string> input{};       // standard input's bytes; none: /dev/null
+  bool join_stderr = true;                  // false: standard error goes to Outcome::error
+  bool keep_stdout = true;                  // false: standard output goes to /dev/null
+  bool keep_stderr = true;                  // false: standard error goes to /dev/null
+  // Descriptors handed down: (ours, its number in the child). One given at 0, 1 or 2
+  // takes the place of that standard stream and of what the fields above make of it.
+  std::vector<std::pair<int, int>> pass{};
   std::chrono::milliseconds deadline{60000}; // killed (SIGKILL) when it runs longer
 };
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +59,40 @@ TEST(Process, ThePastDeadlineKillsTheProgram) {
   EXPECT_EQ(r.status, -1);
   EXPECT_EQ(r.signal, SIGKILL);
   EXPECT_LT(r.seconds, 20);
+}
+
+// Reads what the pipe holds once every writer has gone.
+std::string drain(int fd) {
+  std::string got;
+  char buffer[256];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    got.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return got;
+}
+
+TEST(Process, DescriptorsReachTheChildAtTheirNumbers) {
+  // Two descriptors swapped between their own numbers, and a third given as standard
+  // output: placing one must not overwrite the other before it is placed.
+  int one[2], two[2], out[2];
+  ASSERT_EQ(pipe2(one, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(two, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const std::string a = std::to_string(two[1]), b = std::to_string(one[1]);
+  const Outcome r =
+      run({.argv = {"/bin/sh", "-c",
+                    "echo one >&" + a + "; echo two >&" + b + "; echo out; echo err >&2"},
+           .join_stderr = false,
+           .pass = {{one[1], two[1]}, {two[1], one[1]}, {out[1], 1}}});
+  close(one[1]);
+  close(two[1]);
+  close(out[1]);
+  EXPECT_EQ(r.status, 0) << r.error;
+  EXPECT_EQ(r.output, ""); // standard output went to the passed pipe
+  EXPECT_EQ(r.error, "err\n");
+  EXPECT_EQ(drain(one[0]), "one\n");
+  EXPECT_EQ(drain(two[0]), "two\n");
+  EXPECT_EQ(drain(out[0]), "out\n");
 }
 
 TEST(ScratchDir, GoesWholeAndLeavesWhatItsLinksPointTo) {
