@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -98,6 +100,158 @@ TEST(Keys, TerminalSequencesBecomePcScanCodes) {
     EXPECT_EQ(keys[0].ch, 0) << c.seq + 1;
     EXPECT_EQ(keys[0].scan, c.scan) << c.seq + 1;
   }
+}
+
+// What each family of terminals sends for the keys the door knows, key by key: xterm,
+// tmux and screen (TERM=screen or tmux inside), and the Linux console. The Linux console
+// sends F11/F12's sequences for Shift-F1/F2, so those two read as F11/F12 there.
+struct FamilyKey {
+  const char *seq;
+  int scan;
+};
+
+void expect_family(const char *family, std::initializer_list<FamilyKey> rows) {
+  for (const FamilyKey &r : rows) {
+    const auto got = decode(r.seq);
+    ASSERT_EQ(got.size(), 1u) << family << " " << r.seq + 1;
+    EXPECT_EQ(got[0].ch, 0) << family << " " << r.seq + 1;
+    EXPECT_EQ(got[0].scan, r.scan) << family << " " << r.seq + 1;
+  }
+}
+
+// Alt with each letter arrives as ESC and the letter in all three families.
+void expect_alt_letters(const char *family) {
+  const int scans[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                         49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  for (int i = 0; i < 26; ++i) {
+    const std::string seq = std::string("\x1b") + char('a' + i);
+    const auto got = decode(seq);
+    ASSERT_EQ(got.size(), 1u) << family << " Alt-" << char('a' + i);
+    EXPECT_EQ(got[0].scan, scans[i]) << family << " Alt-" << char('a' + i);
+  }
+}
+
+TEST(Keys, XtermFamilyReachesThePcKeys) {
+  using namespace keys::scan;
+  expect_family("xterm", {{"\x1bOP", f1},
+                          {"\x1bOQ", f2},
+                          {"\x1bOR", f3},
+                          {"\x1bOS", f4},
+                          {"\x1b[15~", f5},
+                          {"\x1b[17~", f6},
+                          {"\x1b[18~", f7},
+                          {"\x1b[19~", f8},
+                          {"\x1b[20~", f9},
+                          {"\x1b[21~", f10},
+                          {"\x1b[23~", f11},
+                          {"\x1b[24~", f12},
+                          {"\x1b[1;2P", shift_f1},
+                          {"\x1b[1;2Q", shift_f2},
+                          {"\x1b[1;2R", shift_f3},
+                          {"\x1b[1;2S", shift_f4},
+                          {"\x1b[15;2~", shift_f5},
+                          {"\x1b[17;2~", shift_f6},
+                          {"\x1b[18;2~", shift_f7},
+                          {"\x1b[19;2~", shift_f8},
+                          {"\x1b[20;2~", shift_f9},
+                          {"\x1b[21;2~", shift_f10},
+                          // cursor keys in normal and application mode
+                          {"\x1b[A", up},
+                          {"\x1b[B", down},
+                          {"\x1b[C", right},
+                          {"\x1b[D", left},
+                          {"\x1bOA", up},
+                          {"\x1bOB", down},
+                          {"\x1bOC", right},
+                          {"\x1bOD", left},
+                          // Home/End both ways, the rest as CSI n ~
+                          {"\x1b[H", home},
+                          {"\x1bOH", home},
+                          {"\x1b[F", end},
+                          {"\x1bOF", end},
+                          {"\x1b[5~", page_up},
+                          {"\x1b[6~", page_down},
+                          {"\x1b[2~", insert},
+                          {"\x1b[3~", del}});
+  expect_alt_letters("xterm");
+}
+
+TEST(Keys, TmuxAndScreenFamilyReachesThePcKeys) {
+  using namespace keys::scan;
+  expect_family("screen", {{"\x1bOP", f1},
+                           {"\x1bOQ", f2},
+                           {"\x1bOR", f3},
+                           {"\x1bOS", f4},
+                           {"\x1b[15~", f5},
+                           {"\x1b[17~", f6},
+                           {"\x1b[18~", f7},
+                           {"\x1b[19~", f8},
+                           {"\x1b[20~", f9},
+                           {"\x1b[21~", f10},
+                           {"\x1b[23~", f11},
+                           {"\x1b[24~", f12},
+                           {"\x1b[1;2P", shift_f1},
+                           {"\x1b[1;2Q", shift_f2},
+                           {"\x1b[1;2R", shift_f3},
+                           {"\x1b[1;2S", shift_f4},
+                           {"\x1b[15;2~", shift_f5},
+                           {"\x1b[17;2~", shift_f6},
+                           {"\x1b[18;2~", shift_f7},
+                           {"\x1b[19;2~", shift_f8},
+                           {"\x1b[20;2~", shift_f9},
+                           {"\x1b[21;2~", shift_f10},
+                           {"\x1b[A", up},
+                           {"\x1b[B", down},
+                           {"\x1b[C", right},
+                           {"\x1b[D", left},
+                           {"\x1bOA", up},
+                           {"\x1bOB", down},
+                           {"\x1bOC", right},
+                           {"\x1bOD", left},
+                           // Home and End as VT220 keys
+                           {"\x1b[1~", home},
+                           {"\x1b[4~", end},
+                           {"\x1b[5~", page_up},
+                           {"\x1b[6~", page_down},
+                           {"\x1b[2~", insert},
+                           {"\x1b[3~", del}});
+  expect_alt_letters("screen");
+}
+
+TEST(Keys, LinuxConsoleFamilyReachesThePcKeys) {
+  using namespace keys::scan;
+  expect_family("linux", {{"\x1b[[A", f1},
+                          {"\x1b[[B", f2},
+                          {"\x1b[[C", f3},
+                          {"\x1b[[D", f4},
+                          {"\x1b[[E", f5},
+                          {"\x1b[17~", f6},
+                          {"\x1b[18~", f7},
+                          {"\x1b[19~", f8},
+                          {"\x1b[20~", f9},
+                          {"\x1b[21~", f10},
+                          {"\x1b[23~", f11},
+                          {"\x1b[24~", f12},
+                          // Shift-F1/F2 send F11/F12 (kept as F11/F12); Shift-F3..F10 F13..F20
+                          {"\x1b[25~", shift_f3},
+                          {"\x1b[26~", shift_f4},
+                          {"\x1b[28~", shift_f5},
+                          {"\x1b[29~", shift_f6},
+                          {"\x1b[31~", shift_f7},
+                          {"\x1b[32~", shift_f8},
+                          {"\x1b[33~", shift_f9},
+                          {"\x1b[34~", shift_f10},
+                          {"\x1b[A", up},
+                          {"\x1b[B", down},
+                          {"\x1b[C", right},
+                          {"\x1b[D", left},
+                          {"\x1b[1~", home},
+                          {"\x1b[4~", end},
+                          {"\x1b[5~", page_up},
+                          {"\x1b[6~", page_down},
+                          {"\x1b[2~", insert},
+                          {"\x1b[3~", del}});
+  expect_alt_letters("linux");
 }
 
 TEST(Keys, PlainBytesStayAsTheyAreAndDelIsBackspace) {
