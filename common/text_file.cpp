@@ -4,6 +4,7 @@
 
 #include "common/dos_file.h"
 #include "common/io_error.h"
+#include "platform/dos/host_file.h"
 
 #include <cstring>
 
@@ -207,8 +208,16 @@ TextFile &TextFile::operator=(TextFile &&other) noexcept {
   return *this;
 }
 
+// A file still open when its owner goes, at program exit among others: by then the file
+// layer's own globals may already be destroyed, so only this file's buffer and
+// descriptor are used (what was written still reaches the file; errors have no one left
+// to tell).
 TextFile::~TextFile() {
-  text_close(*this);
+  if (mode == TextMode::closed)
+    return;
+  if (mode == TextMode::output && pos > 0)
+    host_file::write(handle, data(*this), pos);
+  host_file::close(handle);
 }
 
 int text_close(TextFile &f) {
