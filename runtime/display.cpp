@@ -40,7 +40,7 @@ constexpr std::size_t file_block = 256;
 // the line is applied first.
 void poll_keyboard() {
   line_watch::apply_line_cancel();
-  if (!local_screen::key_pressed())
+  if (!local_screen::key_pressed_during_output())
     return;
   const std::uint8_t k = local_screen::read_key();
   switch (k) {
