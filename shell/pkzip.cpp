@@ -180,8 +180,10 @@ int run_on(const std::vector<std::string> &args, const host_io::Streams &io,
   }
   if (added == 0)
     return code == done ? nothing_to_do : code;
-  // The new archive is written under a temporary name and renamed over the old one, so
-  // a failed or interrupted run leaves the old archive as it was.
+  // The new archive is written under a temporary name and renamed into place, so a
+  // failed or interrupted write leaves the old archive as it was. The old one is removed
+  // just before the rename (as Info-ZIP zip does): renaming over it would make ext4 write
+  // the new data out at once, about a tenth of a run; for that moment the name is missing.
   host_file::Replacement out;
   if (!host_file::begin_replace(host, "velmcmd", out)) {
     host_io::print(io.err, "PKZIP: " + archive + ": cannot be written\n");
@@ -193,7 +195,7 @@ int run_on(const std::vector<std::string> &args, const host_io::Streams &io,
     host_file::abandon_replace(out);
     return written;
   }
-  if (!host_file::commit_replace(out)) {
+  if (!host_file::commit_replace(out, -1, true)) {
     host_io::print(io.err, "PKZIP: " + archive + ": cannot be written\n");
     return write_failed;
   }
