@@ -76,7 +76,7 @@ int write_all(zip_writer::Writer &w, const zip_directory::Archive &old,
         host_io::print(io.err, "PKZIP: cannot read " + p.path + "\n");
         return read_failed;
       }
-      r = zip_writer::add_member(w, p.name, data, mtime);
+      r = zip_write::add_member(w, p.name, data, mtime);
     } else {
       r = zip_writer::copy_member(w, old, p.entry, p.name, p.extra, p.comment);
     }
@@ -89,7 +89,7 @@ int write_all(zip_writer::Writer &w, const zip_directory::Archive &old,
       return code_of(r);
     }
   }
-  if (zip_writer::finish(w) != zip_writer::Result::ok) {
+  if (zip_write::finish(w) != zip_writer::Result::ok) {
     host_io::print(io.err, "PKZIP: the archive cannot be written\n");
     return write_failed;
   }
@@ -191,7 +191,9 @@ int run_on(const std::vector<std::string> &args, const host_io::Streams &io,
   }
   zip_writer::Writer w;
   w.fd = out.fd;
-  if (int written = write_all(w, old, plan, io); written != done) {
+  const int written = write_all(w, old, plan, io);
+  zip_write::release(w);
+  if (written != done) {
     host_file::abandon_replace(out);
     return written;
   }
