@@ -3,6 +3,7 @@
 // Usage: bench_local DOOR MKDB COMSPEC ECHO_LOOP NCURSES_MIN RUNS
 // Prints one line a row: "display A B RATIO", "echo A B RATIO", "idle TICKS",
 // "peak A B RATIO" (times in ms, memory in KiB, ratio = door / other program).
+#include "bench/peak_memory.h"
 #include "tests/support/board.h"
 
 #include <algorithm>
@@ -95,24 +96,8 @@ struct PtyRun {
       ended = true;
       return;
     }
-    if (traced && status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)))
-      peak_kib = read_peak();
-    const int signal = WIFSTOPPED(status) && WSTOPSIG(status) != SIGTRAP ? WSTOPSIG(status) : 0;
-    ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void *>(long(signal)));
-  }
-
-  long read_peak() const {
-    long kib = -1;
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
-    if (std::FILE *f = std::fopen(path, "r")) {
-      char line[256];
-      while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-          kib = std::atol(line + 6);
-      std::fclose(f);
-    }
-    return kib;
+    if (traced)
+      bench_peak::step(pid, status, peak_kib);
   }
 
   // Reads what has come within timeout_ms; false once the pty has closed.
@@ -310,7 +295,8 @@ int main(int argc, char **argv) {
       return 1;
     d.pump(200);
     door_echo = echo_times(d, keys);
-    // Idle: ten seconds at the prompt.
+    // Idle: ten seconds at the prompt, once the last echo is drawn.
+    d.pump(500);
     const long before = d.cpu_ticks();
     const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < end)
