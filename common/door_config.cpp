@@ -3,8 +3,8 @@
 #include "common/door_config.h"
 
 #include "common/io_error.h"
+#include "common/numbers.h"
 #include "common/text_file.h"
-#include "common/util.h"
 #include "platform/dos/host_file.h"
 
 #include <string>

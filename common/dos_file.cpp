@@ -2,6 +2,7 @@
 // delete with the layer's one "DOS error" message; file copy and move; memory blocks.
 #include "common/dos_file.h"
 
+#include "common/io_error.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/host_file.h"
@@ -276,7 +277,7 @@ void *dos_alloc(std::size_t size) {
       paragraphs <= SIZE_MAX / 16 ? std::malloc(paragraphs ? paragraphs * 16 : 16) : nullptr;
   if (!block) {
     message("memory allocation failure; size=" + std::to_string(size));
-    std::exit(99);
+    io_error::halt(99); // the program's own end: no run-time error report, no records written
   }
   return block;
 }

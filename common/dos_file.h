@@ -64,7 +64,8 @@ int copy_file(std::string_view source, std::string_view target);
 int move_file(std::string_view source, std::string_view target);
 
 // A memory block from the host in 16-byte paragraphs. A failure shows
-// "memory allocation failure; size=N" and ends the program with exit code 99.
+// "memory allocation failure; size=N" and ends the program with exit code 99
+// (io_error::halt: the program's own end path).
 void *dos_alloc(std::size_t size);
 // Gives a block back (nullptr does nothing) and sets the pointer to nullptr.
 void dos_free(void *&block);

@@ -1,6 +1,7 @@
 // Tests of the DOS file layer: its messages, opens, seeks over an end-of-file mark,
 // devices, copy and move, and memory blocks.
 #include "common/dos_file.h"
+#include "common/io_error.h"
 #include "tests/support/file_layer.h"
 
 #include <csignal>
@@ -234,6 +235,24 @@ TEST(DosFileDeath, AllocationFailureEndsWithExitCode99) {
   dos_file::set_message_sink(to_stderr);
   EXPECT_EXIT(dos_file::dos_alloc(SIZE_MAX), ::testing::ExitedWithCode(99),
               "memory allocation failure; size=" + std::to_string(SIZE_MAX));
+}
+
+// The failure's message comes first, then the program's halt route with 99: the door
+// installs its end path there (the port and terminal put back, nothing written).
+TEST(DosFileDeath, AllocationFailureEndsThroughTheHaltRoute) {
+  static std::string shown;
+  auto halt_and_say = [](int exit_code) {
+    fprintf(stderr, "[%s] halt %d\n", shown.c_str(), exit_code);
+    _exit(7);
+  };
+  EXPECT_EXIT(
+      {
+        dos_file::set_message_sink([](std::string_view line) { shown += line; });
+        io_error::set_halt_handler(halt_and_say);
+        dos_file::dos_alloc(SIZE_MAX);
+      },
+      ::testing::ExitedWithCode(7),
+      "\\[memory allocation failure; size=" + std::to_string(SIZE_MAX) + "\\] halt 99");
 }
 
 } // namespace

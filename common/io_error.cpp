@@ -1,5 +1,5 @@
-// The run-time I/O error path: a text-file failure outside the file layer ends the
-// program through one call that each program routes its own way.
+// The run-time error path: a text-file failure outside the file layer, or a failure
+// that names no file, ends the program through one call that each program routes.
 #include "common/io_error.h"
 
 #include "common/dos_file.h"
@@ -13,6 +13,7 @@ namespace io_error {
 namespace {
 
 Handler handler = default_handler;
+HaltHandler halt_handler = nullptr;
 
 } // namespace
 
@@ -22,7 +23,7 @@ void set_handler(Handler h) {
 
 void raise(int dos_error, std::string_view file_name) {
   handler(dos_error, file_name);
-  std::exit(dos_error > 0 && dos_error < 256 ? dos_error : 99); // a handler that returned
+  halt(dos_error > 0 && dos_error < 256 ? dos_error : 99); // a handler that returned
 }
 
 void default_handler(int dos_error, std::string_view file_name) {
@@ -33,6 +34,16 @@ void default_handler(int dos_error, std::string_view file_name) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", line.c_str());
   std::exit(dos_error > 0 && dos_error < 256 ? dos_error : 1);
+}
+
+void set_halt_handler(HaltHandler h) {
+  halt_handler = h;
+}
+
+void halt(int exit_code) {
+  if (halt_handler)
+    halt_handler(exit_code);
+  std::exit(exit_code); // the default, and the end after a handler that returned
 }
 
 } // namespace io_error

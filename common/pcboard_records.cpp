@@ -2,7 +2,7 @@
 // their byte codings, and which line of PCBOARD.DAT holds which value. No state, no I/O.
 #include "common/pcboard_records.h"
 
-#include "common/util.h"
+#include "common/numbers.h"
 
 #include <cstring>
 

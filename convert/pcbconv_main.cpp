@@ -11,7 +11,6 @@
 #include "platform/clock/clock.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,16 +43,17 @@ std::vector<std::string> lines_of(const std::string &name) {
   return lines;
 }
 
-[[noreturn]] void malformed(const std::string &name, const std::string &what) {
+// The report of a drop file that cannot be used; its exit code, for main to return.
+int malformed(const std::string &name, const std::string &what) {
   std::fprintf(stderr, "pcbconv: %s is not a usable drop file: %s\n", name.c_str(), what.c_str());
-  std::exit(malformed_exit);
+  return malformed_exit;
 }
 
 int from_door32(const std::string &name) {
   door32::Door32 d;
   std::string wrong = door32::parse(lines_of(name), d);
   if (!wrong.empty())
-    malformed(name, wrong);
+    return malformed(name, wrong);
   pc_clock::Clock &clock = pc_clock::clock();
   pcbconv::write_files(door32::caller_files(d, clock.today(), clock.time_of_day()));
   door32::write_endpoint_file(d);
@@ -64,7 +64,7 @@ int from_doorsys(const std::string &name) {
   doorsys::DoorSys d;
   std::string wrong = doorsys::parse(lines_of(name), d);
   if (!wrong.empty())
-    malformed(name, wrong);
+    return malformed(name, wrong);
   pcbconv::write_files(doorsys::caller_files(d, pc_clock::clock().time_of_day()));
   return 0;
 }

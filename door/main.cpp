@@ -11,6 +11,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/dos/host_dir.h"
 #include "platform/dos/host_file.h"
+#include "platform/screen/console_attach.h"
 #include "platform/screen/local_screen.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
@@ -202,6 +203,9 @@ void refuse_access() {
 } // namespace
 
 int main(int argc, char **argv) {
+  // The sysop's console for a running door: a program of its own, before anything else.
+  if (argc >= 2 && std::string_view(argv[1]) == "--console")
+    return console_attach::run(argc >= 3 ? argv[2] : "");
   local_screen::init();
   startup::runtime_init(argc, argv);
   // Without parameters there is no configuration to read; runtime_start then shows

@@ -8,8 +8,8 @@
 
 #include "common/door_config.h"
 #include "common/io_error.h"
+#include "common/numbers.h"
 #include "common/text_file.h"
-#include "common/util.h"
 #include "door/door_state.h"
 #include "door/door_text.h"
 #include "runtime/core/call_state.h"

@@ -2,8 +2,8 @@
 // text file, and the caller's list of flagged files.
 #include "runtime/chat_shell.h"
 
+#include "common/dates.h"
 #include "common/text_file.h"
-#include "common/util.h"
 #include "platform/screen/local_screen.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/core/port.h"

@@ -2,7 +2,6 @@
 // door batch, prepared before any fault and written with async-signal-safe calls only.
 #include "runtime/fault_report.h"
 
-#include "common/util.h"
 #include "platform/clock/clock.h"
 #include "platform/dos/dos_names.h"
 #include "platform/process/fault_exit.h"

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <new>
@@ -27,7 +28,9 @@ namespace {
 // the lock is held would wait forever; here it ends the process with 42 instead.
 volatile bool fault_in_allocator = false;
 volatile bool allocator_locked = false;
-volatile int *volatile nowhere = nullptr;
+// An address no page is mapped at: storing there is a fault the kernel raises (a null
+// pointer would be caught earlier by the undefined-behaviour checker of a sanitizer build).
+volatile int *volatile nowhere = reinterpret_cast<volatile int *>(std::uintptr_t(16));
 
 void *allocate(std::size_t n) {
   if (allocator_locked)
@@ -67,6 +70,13 @@ namespace {
 
 using test_support::read_file;
 
+// Whether SIGSEGV had its default disposition when the program started, before any case
+// installed the trap (a sanitizer's runtime installs its own handler before main).
+const bool segv_default_at_start = [] {
+  struct sigaction now {};
+  return sigaction(SIGSEGV, nullptr, &now) == 0 && now.sa_handler == SIG_DFL;
+}();
+
 class FaultPath : public ::testing::Test {
 protected:
   test_support::Board board{"velm-fault"};
@@ -74,6 +84,10 @@ protected:
   std::string caller_log;
 
   void SetUp() override {
+    // The trap must be the first to see SIGSEGV; a sanitizer's runtime installs its own.
+    if (!segv_default_at_start)
+      GTEST_SKIP() << "SIGSEGV is owned by another handler (a sanitizer); under ASan run "
+                      "with ASAN_OPTIONS=handle_segv=0";
     ASSERT_EQ(chdir(board.dir.c_str()), 0);
     unsetenv("ZELDEBUG");
     pc_clock::set_clock(&clock);

@@ -2,7 +2,9 @@
 // line) with its idle clock and time-out, the line editor, words and prompts.
 #include "runtime/input.h"
 
-#include "common/util.h"
+#include "common/dates.h"
+#include "common/numbers.h"
+#include "common/texts.h"
 #include "platform/clock/clock.h"
 #include "platform/process/signals.h"
 #include "platform/screen/local_screen.h"

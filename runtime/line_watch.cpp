@@ -2,7 +2,7 @@
 // ("Carrier Lost ..."), a cancel stops the display, the off-hook sequence is announced.
 #include "runtime/line_watch.h"
 
-#include "common/util.h"
+#include "common/waits.h"
 #include "platform/screen/local_screen.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"

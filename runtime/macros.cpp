@@ -2,7 +2,9 @@
 // names behind them.
 #include "runtime/macros.h"
 
-#include "common/util.h"
+#include "common/numbers.h"
+#include "common/paths.h"
+#include "common/texts.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/pcboard_files.h"

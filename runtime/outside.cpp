@@ -7,6 +7,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/process/process.h"
 #include "platform/screen/local_screen.h"
+#include "runtime/core/port.h"
 #include "runtime/startup.h"
 
 #include <string>
@@ -33,14 +34,34 @@ std::vector<std::string> tail_words(std::string_view tail) {
   return words;
 }
 
+// The number the caller's line has in the child (VELMORAN_LINE_FD).
+constexpr int line_fd_in_child = 3;
+
+// The caller's line for the child: its descriptor at a number of its own and the
+// variables that name it. The door reads no byte of the line while the child runs (the
+// port reads only when asked); the child's standard files are never the line.
+process::Handover line_handover() {
+  process::Handover h;
+  int fd = -1;
+  endpoint::LineKind kind = endpoint::LineKind::raw;
+  if (!port::line_handover(fd, kind))
+    return h;
+  h.descriptors.push_back({fd, line_fd_in_child});
+  h.environment.push_back({"VELMORAN_LINE_FD", std::to_string(line_fd_in_child)});
+  h.environment.push_back({"VELMORAN_LINE_KIND", endpoint::kind_name(kind)});
+  return h;
+}
+
 // Runs the interpreter on the sysop's terminal: it is handed over, then repainted.
 process::SpawnResult run_on_terminal(const std::string &program,
-                                     const std::vector<std::string> &words) {
+                                     const std::vector<std::string> &words,
+                                     const process::Handover &handover) {
   if (!local_screen::terminal_active())
-    return process::spawn_and_wait(program, words, process::StandardFiles::null_device);
+    return process::spawn_and_wait(program, words, process::StandardFiles::null_device, nullptr,
+                                   handover);
   local_screen::suspend_terminal();
   process::SpawnResult spawned =
-      process::spawn_and_wait(program, words, process::StandardFiles::inherit);
+      process::spawn_and_wait(program, words, process::StandardFiles::inherit, nullptr, handover);
   local_screen::resume_terminal();
   return spawned;
 }
@@ -58,12 +79,13 @@ CommandResult run_command(std::string_view argument_text, Console console) {
   if (r.device != dos_names::Device::none)
     return CommandResult{dos_errors::file_not_found, 0};
   const std::vector<std::string> words = tail_words(tail.view());
+  const process::Handover handover = line_handover();
   process::SpawnResult spawned;
   if (console == Console::terminal) {
-    spawned = run_on_terminal(r.host, words);
+    spawned = run_on_terminal(r.host, words, handover);
   } else {
     spawned = process::spawn_and_wait(r.host, words, process::StandardFiles::captured,
-                                      local_screen::dos_console_write);
+                                      local_screen::dos_console_write, handover);
     local_screen::refresh_now();
   }
   return CommandResult{spawned.start_error, spawned.exit_code};

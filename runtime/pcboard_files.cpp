@@ -5,7 +5,7 @@
 #include "common/dos_file.h"
 #include "common/pcboard_records.h"
 #include "common/short_text.h"
-#include "common/util.h"
+#include "common/waits.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"

@@ -2,14 +2,21 @@
 // sequence, the one fatal-error path, the error trap and the debug log.
 #include "runtime/startup.h"
 
+#include "common/dates.h"
 #include "common/dos_file.h"
+#include "common/environment.h"
 #include "common/io_error.h"
+#include "common/numbers.h"
+#include "common/paths.h"
 #include "common/pcboard_records.h"
 #include "common/text_file.h"
-#include "common/util.h"
+#include "common/texts.h"
+#include "common/waits.h"
 #include "platform/clock/clock.h"
+#include "platform/dos/dos_names.h"
 #include "platform/dos/host_file.h"
 #include "platform/process/signals.h"
+#include "platform/screen/console_link.h"
 #include "platform/screen/local_screen.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
@@ -223,6 +230,7 @@ void runtime_init(int argc, const char *const *argv) {
   debug_enabled = false;
   time_limits::start_accounting_clock();
   signals::install_disconnect_handlers(on_disconnect);
+  io_error::set_halt_handler(end_program); // a failed memory allocation ends here too
   local_screen::set_binding({bind_local_screen, unbind_local_screen});
 }
 
@@ -307,8 +315,19 @@ void runtime_start() {
   }
   time_limits::call_times_known = true;
   fault_report::prepare(); // the caller log is named now
+  // The sysop's console socket of this node, in the system directory unless named.
+  local_screen::offer_console(console_link::socket_path(
+      console_link::socket_dir(dos_names::resolve(system_dir.view()).host),
+      pcboard_io::pcb_dat.node_flag ? pcboard_io::pcb_dat.node_id.view() : "1"));
   local_screen::screen_attr = 15;
-  port::com_open();
+  port::set_local_wipe_sink(local_screen::bios_write);
+  const std::string line_error = port::com_open();
+  if (!line_error.empty())
+    fatal_error_beep("Can't open the caller's line: " + line_error);
+  // A caller on the door's own standard input and output leaves no sysop terminal: the
+  // local screen stays in memory (and in its dump) only.
+  if (port::line_on_standard_files())
+    local_screen::detach_terminal();
   line_watch::check_carrier();
   status_line::init_status_line();
   macros::build_file_names();

@@ -69,7 +69,8 @@ std::string_view param(int n); // 1-based; empty past the end
 // Program start, before the door's code runs: zeroes the runtime's records,
 // takes the command-line values, joins the two file names, reads COMSPEC and sets
 // the accounting clock. Installs the error trap (fatal signals and run-time I/O
-// errors) and the disconnect signals (SIGHUP, SIGPIPE, SIGTERM: the call ends).
+// errors), the disconnect signals (SIGHUP, SIGPIPE, SIGTERM: the call ends) and
+// end_program as the run-time error path's halt (a failed memory allocation).
 void runtime_init(int argc, const char *const *argv);
 
 // Brings the call up: usage check, PCBoard files (or a local call), port,

@@ -45,6 +45,7 @@ bool exists(const std::string &path) {
 
 class Startup : public ::testing::Test {
 protected:
+  endpoint::FakeEndpoint fake_line;
   void SetUp() override {
     char tmpl[] = "/tmp/velm-start-XXXXXX";
     dir = mkdtemp(tmpl);
@@ -55,8 +56,11 @@ protected:
     pc_clock::set_clock(&clock);
     local_screen::init_model_only();
     runtime_reset::reset_all();
+    // A remote start opens no real line: the caller is on a fake one.
+    port::attach_endpoint(&fake_line);
   }
   void TearDown() override {
+    port::attach_endpoint(nullptr);
     pc_clock::set_clock(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -2,8 +2,10 @@
 // them at start-up, drawing them in one of four kinds, and removing them.
 #include "runtime/status_line.h"
 
+#include "common/bit_map.h"
+#include "common/mbf.h"
+#include "common/numbers.h"
 #include "common/pcboard_records.h"
-#include "common/util.h"
 #include "platform/clock/clock.h"
 #include "platform/screen/local_screen.h"
 #include "runtime/core/pcboard_io.h"

@@ -2,6 +2,7 @@
 #include "runtime/sysop_keys.h"
 
 #include "common/pcboard_records.h"
+#include "platform/process/memory_use.h"
 #include "platform/screen/keys.h"
 #include "platform/screen/local_screen.h"
 #include "runtime/chat_shell.h"
@@ -13,6 +14,8 @@
 #include "runtime/startup.h"
 #include "runtime/status_line.h"
 #include "runtime/time_limits.h"
+
+#include <string>
 
 namespace sysop_keys {
 
@@ -46,6 +49,14 @@ void chat() {
   display::line_count = display::lines_cancelled;
 }
 
+// The memory line on the sysop's screen only: what the process holds in memory now and
+// the most it has held, as the kernel counts them.
+void memory_report() {
+  const memory_use::MemoryUse m = memory_use::current();
+  local_screen::bios_write_line("Memory: " + std::to_string(m.resident_kb) + "k / peak " +
+                                std::to_string(m.peak_kb) + "k");
+}
+
 void debug_log_toggle() {
   if (startup::debug_enabled)
     startup::debug_log_close();
@@ -64,6 +75,7 @@ const KeyAction key_table[] = {
     {scan::alt_p, [] { printer_echo = !printer_echo; }, status_line::normal},
     {scan::alt_f, debug_log_toggle, status_line::normal},
     {scan::alt_x, [] { toggle_sysop_flag('X'); }, status_line::normal},
+    {scan::alt_b, memory_report, status_line::normal},
     {scan::alt_n, [] { toggle_sysop_flag('N'); }, status_line::normal},
     {scan::f3, [] { toggle_pcb_flag(pcb_sys.printer_flag); }, status_line::normal},
     {scan::f4, [] { toggle_pcb_flag(pcb_sys.page_bell_flag); }, status_line::normal},

@@ -2,8 +2,9 @@
 // adjustments, the accounting clock, the activity code and the time-limit check.
 #include "runtime/time_limits.h"
 
+#include "common/dates.h"
+#include "common/numbers.h"
 #include "common/pcboard_records.h"
-#include "common/util.h"
 #include "runtime/chat_shell.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"

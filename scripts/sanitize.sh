@@ -13,10 +13,10 @@ cmake --build "$build" -j"$(nproc)"
 # Leaks count as findings too; UBSan stops at its first report with a stack.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# The exit-hook tests raise the fatal signals themselves and need them delivered as the
+# The exit-hook and fault-path tests raise the fatal signals themselves and need them delivered as the
 # program's own handlers see them, so ASan leaves those signals alone there.
 status=0
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 -E '^ExitHooks\.' || status=$?
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 -E '^(ExitHooks|FaultPath)\.' || status=$?
 ASAN_OPTIONS="$ASAN_OPTIONS:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0" \
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 -R '^ExitHooks\.' || status=$?
+  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 -R '^(ExitHooks|FaultPath)\.' || status=$?
 exit "$status"

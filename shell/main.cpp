@@ -1,10 +1,10 @@
 // velmcmd, the command interpreter COMSPEC names: "/C LINE" runs one command line and
 // ends with its exit code; without arguments it hands over to the sysop's own shell.
-#include "platform/process/process.h"
 #include "platform/process/signals.h"
 #include "shell/host_io.h"
 #include "shell/interpreter.h"
 #include "shell/names.h"
+#include "shell/sysop_shell.h"
 
 #include <cstdlib>
 #include <string>
@@ -14,19 +14,11 @@ namespace {
 constexpr const char *usage =
     "Usage: velmcmd /C COMMAND LINE   (no arguments: the sysop's shell)\n";
 
-int interactive_shell() {
-  const char *shell = std::getenv("SHELL");
-  std::string path = shell && *shell ? shell : "/bin/sh";
-  process::replace_with(path, {path});
-  host_io::print(2, "velmcmd: cannot start " + path + "\n");
-  return 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
   if (argc < 2)
-    return interactive_shell();
+    return sysop_shell::run();
   // The door hands its argument text over as words; "/C" may also be glued to the
   // command ("/CECHO"), as the DOS interpreter allowed.
   std::string first = argv[1];

@@ -211,4 +211,26 @@ TEST(Velmcmd, NoArgumentsRunsTheSysopsShell) {
   EXPECT_EQ(r.code, 5);
 }
 
+// The door tells the sysop "Type EXIT to return": the word works in bash and sh, the
+// sysop's own start-up file is still read, and velmcmd's start-up file is gone afterwards.
+TEST(Velmcmd, ExitInUpperCaseReturnsFromTheSysopsShell) {
+  for (const char *shell : {"/bin/sh", "/bin/bash"}) {
+    if (!exists(shell))
+      continue;
+    TempDir tmp, home;
+    write_file(home / ".bashrc", "OWN=bashrc\n");
+    write_file(home / "env.sh", "OWN=envfile\n");
+    Result r = run({velmcmd_path()}, {.env = {{"SHELL", shell},
+                                              {"TMPDIR", tmp.path},
+                                              {"HOME", home.path},
+                                              {"ENV", home / "env.sh"}},
+                                      .input = "echo \"own=$OWN\"\nEXIT 6\necho not-here\n"});
+    EXPECT_EQ(r.code, 6) << shell << ": " << r.err;
+    EXPECT_EQ(r.out, std::string("own=") +
+                         (std::string(shell) == "/bin/bash" ? "bashrc" : "envfile") + "\n")
+        << shell;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path)) << shell;
+  }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "tests/support/board.h"
 #include "tests/support/process.h"
+#include "tests/support/pty_caller.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -108,9 +109,12 @@ inline DoorRun run_door(const Board &b, const Options &o) {
   else
     write_all(keys, o.keys);
 
+  // A remote caller's line: a pty whose far end takes whatever the door sends.
+  test_support::PtyCaller line;
   test_support::Command c{.argv = {door_program()},
                           .cwd = b.dir,
                           .env = {{"COMSPEC", interpreter()},
+                                  {"VELMORAN_COM1", line.slave_path()},
                                   {"VELMORAN_LOCAL_KEYS", keys},
                                   {"VELMORAN_SCREEN_DUMP", dump}},
                           .unset = {"ZELDEBUG"},

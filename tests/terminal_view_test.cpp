@@ -183,9 +183,15 @@ TEST_F(TerminalView, AResizedTerminalIsRedrawn) {
   resize(100, 30);
   std::string s;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // The repaint is whole once the notice is gone and the prompt and status rows are back.
+  auto repainted = [&](const std::string &text) {
+    const std::vector<std::string> rows = lines_of(text);
+    return !has(text, "smaller than") && row_of(rows, prompt) == prompt_row &&
+           row_of(rows, "(Local) JANE DOE") == status_row;
+  };
   do
     s = screen();
-  while (has(s, "smaller than") && std::chrono::steady_clock::now() < deadline);
+  while (!repainted(s) && std::chrono::steady_clock::now() < deadline);
   std::vector<std::string> large = lines_of(s);
   ASSERT_EQ(30u, large.size()) << s;
   EXPECT_FALSE(has(s, "smaller than")) << s;

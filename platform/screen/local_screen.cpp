@@ -5,6 +5,7 @@
 #include "platform/clock/clock.h"
 #include "platform/process/fault_exit.h"
 #include "platform/screen/ansi_console.h"
+#include "platform/screen/console_link.h"
 #include "platform/screen/exit_hooks.h"
 #include "platform/screen/key_source.h"
 #include "platform/screen/screen_dump.h"
@@ -117,6 +118,8 @@ void run_unbind() {
 
 void draw() {
   terminal::draw(); // nothing when no terminal is in use
+  if (console_link::attached)
+    console_link::show(screen_model::door_screen());
   if (!dump_path.empty())
     screen_dump::write_atomically(dump_path, screen_model::dump());
   drawn_generation = screen_model::generation();
@@ -130,14 +133,14 @@ bool changed() {
 }
 
 bool rendering() {
-  return terminal::active() || !dump_path.empty();
+  return terminal::active() || !dump_path.empty() || console_link::attached;
 }
 
 // ---- Keys ----
 
 bool fetch_key() {
   keys::PcKey k;
-  if (pushed.next(k) || (source && source->next(k))) {
+  if (pushed.next(k) || (source && source->next(k)) || console_link::next_key(k)) {
     ready.push_back(k);
     return true;
   }
@@ -220,6 +223,7 @@ void init_model_only() {
   model_only = true;
   live = false;
   reset_state();
+  console_link::stop();
   // Nothing of an earlier real start stays: no key file or terminal keys, no dump.
   source.reset();
   terminal_source = false;
@@ -233,6 +237,7 @@ void shutdown() {
     screen_dump::write_atomically(dump_path, screen_model::dump());
   live = false;
   run_unbind();
+  console_link::stop();             // the socket goes at every way out of the door
   terminal::close_leaving_screen(); // the last messages stay readable after the door
   if (saved_cout) {
     std::cout.flush();
@@ -266,6 +271,10 @@ void detach_terminal() {
   terminal_source = false;
 }
 
+bool offer_console(const std::string &socket_path) {
+  return live && console_link::serve(socket_path);
+}
+
 bool terminal_active() {
   return terminal::active();
 }
@@ -286,7 +295,8 @@ void refresh_now() {
 // ---- Keyboard ----
 
 int keyboard_fd() {
-  return source ? source->fd() : -1;
+  const int own = source ? source->fd() : -1;
+  return console_link::wake_fd(own);
 }
 
 int key_wait_ms() {
@@ -316,7 +326,7 @@ std::uint8_t read_key() {
     return scan;
   }
   while (ready.empty() && !fetch_key()) {
-    if (model_only && !source) {
+    if (model_only && !source && !console_link::attached) {
       // Only pushed keys can come, and none is left: waiting would never end.
       std::fputs("local_screen::read_key: no key pushed\n", stderr);
       std::abort();

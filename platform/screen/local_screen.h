@@ -34,6 +34,9 @@ extern bool status_shown;
 // When VELMORAN_SCREEN_DUMP names a file, the screen is written there as text at each
 // redraw and at shutdown. shutdown() is registered to run at exit and on fatal signals
 // that nobody else handles. Calling init() again does nothing.
+// A sysop's console attached on the door's console socket (console_link, opened by the
+// runtime) is drawn like the terminal, its keys are local keys, and shutdown() removes
+// the socket; while none is attached it costs the drawing one flag.
 void init();
 // The same start values without touching the terminal or the environment: the screen in
 // memory only, keys only from push_keys(). For tests and tools.
@@ -60,6 +63,9 @@ void resume_terminal();
 // pty), the port driver calls this before it uses them: the terminal is given back at
 // once, its keys are no longer read, and the screen stays in memory (and the dump) only.
 void detach_terminal();
+// Offers the sysop's console socket at the path (see console_link) while the console is
+// started for real (never after init_model_only()). False when none is offered.
+bool offer_console(const std::string &socket_path);
 // True while the screen is drawn on a real terminal.
 bool terminal_active();
 
@@ -73,8 +79,8 @@ void refresh_now();
 
 // ---- Keyboard ----
 
-// Descriptor to poll() for local keys, or -1 when no descriptor can wake the wait
-// (no keyboard, or keys pushed by a test).
+// Descriptor to poll() for local keys (and the console socket while it is offered), or
+// -1 when no descriptor can wake the wait (no keyboard, or keys pushed by a test).
 int keyboard_fd();
 // Milliseconds after which key_pressed() may turn true with no new input (a lone ESC
 // becomes a key when its timeout runs out), or -1 when nothing is pending. A wait on

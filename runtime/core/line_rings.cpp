@@ -79,6 +79,22 @@ std::string take_sendable(Rings &r) {
   return out;
 }
 
+std::string sendable(const Rings &r) {
+  std::string out;
+  if (r.output_paused)
+    return out;
+  out.reserve(r.tx.count);
+  for (std::size_t i = 0; i < r.tx.count; ++i)
+    out += char(r.tx.bytes[(r.tx.out + i) % ring_size]);
+  return out;
+}
+
+void consume(Rings &r, std::size_t n) {
+  std::uint8_t b;
+  while (n-- > 0 && take(r.tx, b)) {
+  }
+}
+
 void cancel_output(Rings &r) {
   empty(r.tx);
 }

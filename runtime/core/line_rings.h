@@ -51,6 +51,10 @@ bool take_received(Rings &r, bool strip, std::uint8_t &b);
 void queue(Rings &r, std::string_view text);
 // Takes every queued byte that may leave now: none while output is paused.
 std::string take_sendable(Rings &r);
+// The queued bytes that may leave now, left in the ring (none while output is paused).
+std::string sendable(const Rings &r);
+// Removes the first n queued bytes (those the line took).
+void consume(Rings &r, std::size_t n);
 // Throws away the queued output.
 void cancel_output(Rings &r);
 

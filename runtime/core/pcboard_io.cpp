@@ -3,8 +3,8 @@
 #include "runtime/core/pcboard_io.h"
 
 #include "common/dos_file.h"
+#include "common/paths.h"
 #include "common/text_file.h"
-#include "common/util.h"
 #include "platform/dos/locks.h"
 
 #include <cstring>

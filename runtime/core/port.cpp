@@ -2,9 +2,14 @@
 // DTR and the pause character over an endpoint; reports a caller's cancel, decides nothing.
 #include "runtime/core/port.h"
 
-#include "common/util.h"
+#include "common/dates.h"
+#include "common/waits.h"
+#include "platform/clock/clock.h"
+#include "platform/port/endpoints.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/line_rings.h"
+
+#include <memory>
 
 namespace port {
 
@@ -12,9 +17,17 @@ std::uint8_t pause_char = 19;
 
 namespace {
 
+constexpr std::size_t send_limit = 2700; // above it a send first waits for room
+constexpr std::size_t room_mark = 2400;  // the wait for room ends at or below it
+constexpr int drain_stall_ms = 100;      // a drain with no byte leaving for this long ends
+constexpr int slice_ms = 10;
+
+std::unique_ptr<endpoint::Endpoint> opened; // the line com_open opened, if any
 endpoint::Endpoint *line = nullptr;
 line_rings::Rings rings;
 bool cancel_requested = false;
+int escape_length = 0; // characters of an escape sequence sent so far (BIOS driver)
+void (*local_wipe)(std::string_view) = nullptr;
 
 bool line_in_use() {
   return !call_state::local_caller && line != nullptr;
@@ -37,28 +50,95 @@ void take_in() {
       cancel_requested = true;
 }
 
-// Hands the line whatever may leave now, in one write.
-void send_queued() {
-  const std::string out = line_rings::take_sendable(rings);
-  if (!out.empty())
-    line->write(out);
+// A caller who is gone cannot hold output: what is queued is let go (and dropped).
+void release_if_gone() {
+  if (!carrier_present())
+    rings.output_paused = false;
+}
+
+// The service routine that stands in for the interrupt: takes in the caller's bytes and
+// hands the line as much of the queued output as it takes now.
+void service() {
+  take_in();
+  line->flush();
+  const std::string out = line_rings::sendable(rings);
+  if (out.empty())
+    return;
+  std::size_t taken = line->write_some(out);
+  if (call_state::hangup_signalled())
+    taken = out.size(); // the call is over: nothing waits for this line any more
+  line_rings::consume(rings, taken);
+}
+
+// One pass of a waiting loop: sleeps until the caller's next byte while output is held,
+// else until the line takes bytes again; never longer than a time slice.
+void wait_a_slice() {
+  if (rings.output_paused) {
+    const int fd = line->wait_fd();
+    pc_clock::clock().wait(slice_ms, &fd, fd >= 0 ? 1 : 0);
+    return;
+  }
+  if (!line->wait_writable(slice_ms))
+    util::give_time_slice();
+}
+
+// With a serial driver that shows escape sequences itself, each sequence sent is wiped
+// from the local screen, one BS, space, BS for each of its characters.
+void wipe_local_escapes(std::string_view text) {
+  for (char c : text) {
+    if (c == '\x1b')
+      escape_length = 1;
+    else if (escape_length > 0)
+      ++escape_length;
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (escape_length > 0 && letter) {
+      std::string wipe;
+      for (int i = 0; i < escape_length; ++i)
+        wipe += "\b \b";
+      if (local_wipe)
+        local_wipe(wipe);
+      escape_length = 0;
+    }
+  }
 }
 
 } // namespace
 
 void attach_endpoint(endpoint::Endpoint *l) {
+  opened.reset();
   line = l;
   line_rings::clear(rings);
   cancel_requested = false;
+  escape_length = 0;
 }
 
-void com_open() {
+std::string com_open() {
   line_rings::clear(rings);
   cancel_requested = false;
+  escape_length = 0;
+  if (call_state::local_caller || line != nullptr)
+    return {};
+  // Port index -1 (none given) and 0 are COM1.
+  const int com = call_state::com_port_index < 1 ? 1 : call_state::com_port_index + 1;
+  endpoints::Opened o = endpoints::open_com_port(com);
+  if (!o.line)
+    return o.error;
+  opened = std::move(o.line);
+  line = opened.get();
+  raise_dtr();
+  return {};
 }
 
 void com_close() {
+  if (line != nullptr && !call_state::bios_driver)
+    com_drain();
+  if (line != nullptr)
+    line->flush();
   call_state::bios_driver = true;
+  if (opened) {
+    line = nullptr;
+    opened.reset(); // the line's settings are given back
+  }
 }
 
 void com_send(std::string_view text) {
@@ -67,30 +147,60 @@ void com_send(std::string_view text) {
     return;
   if (call_state::bios_driver) {
     line->write(text); // sending is synchronous
+    if (!call_state::standard_interface)
+      wipe_local_escapes(text);
     return;
   }
+  if (rings.tx.count > send_limit)
+    wait_tx_room();
   take_in(); // a pause, or the byte that resumes, may have come in meanwhile
   line_rings::queue(rings, text);
-  send_queued();
+  service();
 }
 
 void com_drain() {
-  if (!line_in_use() || call_state::bios_driver)
+  if (!line_in_use())
     return;
-  if (!carrier_present())
-    rings.output_paused = false; // a caller who is gone cannot hold output
-  send_queued();
+  if (call_state::bios_driver) {
+    line->flush();
+    return;
+  }
+  std::size_t left = rings.tx.count;
+  if (left == 0 && line->flush())
+    return;
+  std::int32_t since = util::ms_of_day();
+  for (;;) {
+    release_if_gone();
+    service();
+    if (rings.tx.count == 0 && line->flush())
+      return;
+    const std::int32_t now = util::ms_of_day();
+    if (rings.tx.count < left) {
+      left = rings.tx.count; // progress starts the wait again
+      since = now;
+    }
+    if (now > since + drain_stall_ms || now < since)
+      return;
+    wait_a_slice();
+  }
 }
 
 void wait_tx_room() {
   if (!line_in_use() || call_state::bios_driver)
     return;
-  take_in();
-  send_queued();
+  service();
+  while (rings.tx.count > room_mark) {
+    release_if_gone();
+    wait_a_slice();
+    service();
+  }
 }
 
 bool com_char_ready() {
-  take_in();
+  if (line_in_use() && !call_state::bios_driver)
+    service();
+  else
+    take_in();
   return line_in_use() && rings.rx.count > 0;
 }
 
@@ -108,9 +218,15 @@ bool carrier_present() {
   return line == nullptr || line->has_carrier();
 }
 
-void raise_dtr() {}
+void raise_dtr() {
+  if (!call_state::local_caller && line != nullptr)
+    line->raise_dtr();
+}
 
-void drop_dtr() {}
+void drop_dtr() {
+  if (!call_state::local_caller && line != nullptr)
+    line->hang_up();
+}
 
 void cancel_output() {
   line_rings::cancel_output(rings);
@@ -124,6 +240,27 @@ bool take_cancel_request() {
 
 int wait_fd() {
   return line_in_use() ? line->wait_fd() : -1;
+}
+
+bool line_on_standard_files() {
+  return line != nullptr && line->wait_fd() == 0;
+}
+
+bool line_handover(int &fd, endpoint::LineKind &kind) {
+  if (!line_in_use())
+    return false;
+  if (!call_state::bios_driver)
+    com_drain();
+  // What the endpoint still holds goes out before the program writes its own bytes.
+  for (int round = 0; !line->flush() && round < 100 && line->has_carrier(); ++round)
+    line->wait_writable(slice_ms);
+  fd = line->line_fd();
+  kind = line->kind();
+  return fd >= 0;
+}
+
+void set_local_wipe_sink(void (*sink)(std::string_view)) {
+  local_wipe = sink;
 }
 
 void going_off_hook(std::string_view offhook_command) {

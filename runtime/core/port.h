@@ -5,6 +5,7 @@
 #include "platform/port/endpoint.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace port {
@@ -12,16 +13,19 @@ namespace port {
 // The caller's pause character: 19 while sending, 255 while get_key waits for input.
 extern std::uint8_t pause_char;
 
-void com_open();
+// Empties the rings and, for a remote caller with no line attached, opens the line COM
+// port n names (VELMORAN_COMn). Gives why the line could not be opened, or "" when it was.
+std::string com_open();
 void com_close(); // also leaves bios_driver set, so later calls touch no port
 void com_send(std::string_view text);
-void com_drain();    // sends what is queued and may leave
-void wait_tx_room(); // takes in the caller's bytes, which may resume held output
+// Sends what is queued; gives up once 100 ms pass with no byte leaving.
+void com_drain();
+void wait_tx_room(); // while more than 2400 bytes are queued: takes bytes in, sends
 bool com_char_ready();
 std::uint8_t com_read_char(); // 227 when no byte is there (the carrier is gone)
 bool carrier_present();       // false also once a disconnect signal has arrived
 void raise_dtr();
-void drop_dtr();
+void drop_dtr(); // hangs the line up
 // Throws away the output still queued (the line's part of a cancel).
 void cancel_output();
 // True once after the caller's Ctrl-K has emptied the queued output: the caller of the
@@ -33,8 +37,18 @@ int wait_fd();
 // command, CR, DTR down, with the pauses between.
 void going_off_hook(std::string_view offhook_command);
 
-// The line a remote caller's bytes go over. Until the line drivers exist, only tests
-// attach one; without one, output is dropped, nothing arrives and the carrier holds.
-void attach_endpoint(endpoint::Endpoint *line); // nullptr detaches
+// True when the caller's line is the door's own standard input and output.
+bool line_on_standard_files();
+// For an outside program that takes over the line: everything queued is put on the line
+// first; then the descriptor to hand over and what it carries. False when the line has
+// no descriptor to hand (no line, a local caller, a line already gone).
+bool line_handover(int &fd, endpoint::LineKind &kind);
+
+// Where the BIOS driver's wipes of escape sequences a non-standard driver showed
+// locally go (BS, space, BS for every character of the sequence).
+void set_local_wipe_sink(void (*sink)(std::string_view));
+
+// Attaches a line of the caller's (tests); com_open then opens none. nullptr detaches.
+void attach_endpoint(endpoint::Endpoint *line);
 
 } // namespace port

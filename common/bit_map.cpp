@@ -1,0 +1,19 @@
+// Bit maps: the 5-byte maps of 40 flags in the PCBoard records, one bit read or set.
+// A bit outside the map reads false and sets nothing.
+#include "common/bit_map.h"
+
+namespace util {
+
+bool bit_test(const unsigned char (&map)[5], int k) {
+  if (k < 0 || k >= 40)
+    return false;
+  return (map[k / 8] >> (k % 8)) & 1;
+}
+
+void bit_set(unsigned char (&map)[5], int k) {
+  if (k < 0 || k >= 40)
+    return;
+  map[k / 8] = static_cast<unsigned char>(map[k / 8] | (1 << (k % 8)));
+}
+
+} // namespace util

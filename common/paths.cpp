@@ -1,0 +1,36 @@
+// Path texts: a directory joined with a name, and a name put together from its parts,
+// each cut to a path text's length.
+#include "common/paths.h"
+
+#include "common/short_text.h"
+
+namespace util {
+
+namespace {
+
+constexpr std::size_t path_max = PathText::max_length; // host paths are longer than DOS's 45
+
+std::string cut(std::string s, std::size_t n) {
+  if (s.size() > n)
+    s.resize(n);
+  return s;
+}
+
+} // namespace
+
+std::string join_path(std::string_view dir, std::string_view name) {
+  std::string r(dir.substr(0, path_max));
+  if (r.empty() || (r.back() != '\\' && r.back() != '/'))
+    r += '\\';
+  r += name;
+  return cut(std::move(r), path_max);
+}
+
+std::string concat_name(std::string_view dir, std::string_view base, std::string_view ext) {
+  std::string r(dir.substr(0, path_max));
+  r += base.substr(0, path_max);
+  r += ext.substr(0, path_max);
+  return cut(std::move(r), path_max);
+}
+
+} // namespace util

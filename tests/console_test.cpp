@@ -1,0 +1,174 @@
+// The sysop's console on a door that runs without a terminal: the door started headless
+// offers its socket, `velmoran --console` in a real terminal (tmux) shows its screen and
+// status rows and types its keys, detaches and is taken over; the socket goes at the end.
+#include "tests/spine_board.h"
+#include "tests/support/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+namespace {
+
+using namespace spine;
+
+std::string shq(const std::string &s) {
+  return "'" + s + "'";
+}
+
+bool is_socket(const std::string &path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool wait_for_socket(const std::string &path, int seconds = 20) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (is_socket(path))
+      return true;
+    poll(nullptr, 0, 10);
+  }
+  return false;
+}
+
+// Row (1-25) of the door's screen dump, without trailing blanks.
+std::string dump_row(const Board &b, int row) {
+  const std::string dump = read_all(b.dir + "/screen.txt");
+  std::size_t at = 0;
+  for (int r = 1; r < row && at != std::string::npos; ++r)
+    at = dump.find('\n', at) == std::string::npos ? std::string::npos : dump.find('\n', at) + 1;
+  if (at == std::string::npos)
+    return {};
+  std::string line = dump.substr(at, dump.find('\n', at) - at);
+  while (!line.empty() && line.back() == ' ')
+    line.pop_back();
+  return line;
+}
+
+class Console : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!test_support::tmux_available())
+      GTEST_SKIP() << "tmux is missing";
+    ASSERT_TRUE(exists(door_program())) << door_program() << " is not built";
+  }
+
+  // The door with standard input and output away from any terminal and no local keys.
+  // The board is written afresh each time: a call that ends logs its caller off.
+  void start_headless(std::map<std::string, std::string> env = {}) {
+    board.write_all_files(Caller{}, 0, -5);
+    test_support::Command c{
+        .argv = {door_program(), "VELMORAN.CNF", board.pcb},
+        .cwd = board.dir,
+        .env = {{"COMSPEC", interpreter()}, {"VELMORAN_SCREEN_DUMP", board.dir + "/screen.txt"}},
+        .unset = {"VELMORAN_LOCAL_KEYS", "ZELDEBUG", "VELMORAN_CONSOLE_DIR"},
+        .keep_stderr = false,
+        .deadline = std::chrono::seconds(90)};
+    for (auto &[k, v] : env)
+      c.env[k] = v;
+    door = test_support::start(c);
+    ASSERT_GT(door.pid, 0);
+  }
+
+  // A console in a terminal of its own; its shell shows the exit code as console-ended-N.
+  // It starts in the board's folder unless told.
+  void attach(test_support::Terminal &t, const std::string &target, const std::string &term,
+              std::string cwd = {}) {
+    const std::string command = "cd " + shq(cwd.empty() ? board.dir : cwd) +
+                                " && env -u VELMORAN_CONSOLE_DIR" + " LC_ALL=C.UTF-8 TERM=" + term +
+                                " " + door_program() + " --console " + shq(target) +
+                                "; echo console-ended-$?; read stay";
+    ASSERT_TRUE(t.start({.command = command}));
+  }
+
+  Board board;
+  test_support::Process door;
+};
+
+TEST_F(Console, AttachShowsTheScreenTypesKeysDetachesAndIsTakenOver) {
+  start_headless({{"VELMORAN_CONSOLE_DIR", board.dir}});
+  const std::string sock = board.dir + "/velmoran-1.sock";
+  ASSERT_TRUE(wait_for_socket(sock));
+  struct stat st {};
+  ASSERT_EQ(0, lstat(sock.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777) << "the socket is the door's user's only";
+  ASSERT_TRUE(wait_for_screen(board, "Press (Enter) to continue"));
+
+  // By the directory under TERM=xterm: the screen with its status rows.
+  test_support::Terminal first;
+  attach(first, board.dir, "xterm");
+  std::string s = first.wait_for("Press (Enter) to continue");
+  ASSERT_TRUE(has(s, "Press (Enter) to continue")) << s;
+  const std::string row24 = dump_row(board, 24), row25 = dump_row(board, 25);
+  ASSERT_FALSE(row24.empty()) << "no status rows on the door's screen";
+  s = first.wait_for(row24);
+  EXPECT_TRUE(has(s, row24)) << s;
+  EXPECT_TRUE(row25.empty() || has(s, row25)) << s;
+
+  // A key typed at the console reaches the door as a local key.
+  first.keys("Enter");
+  s = first.wait_for("Select a number (Q=Exit):");
+  ASSERT_TRUE(has(s, "1 ACME MOTORS")) << s;
+
+  // Ctrl-] detaches; the door never sees it and goes on waiting.
+  first.keys("C-]");
+  s = first.wait_for("console-ended-0");
+  ASSERT_TRUE(has(s, "Detached from")) << s;
+  EXPECT_TRUE(is_socket(sock));
+  EXPECT_EQ(0, kill(door.pid, 0)) << "the door ended with the console";
+
+  // By the socket's path under TERM=screen, then a second console takes the node over.
+  test_support::Terminal second, third;
+  attach(second, board.dir + "/velmoran-1.sock", "screen");
+  ASSERT_TRUE(has(second.wait_for("Select a number (Q=Exit):"), "1 ACME MOTORS"))
+      << second.screen();
+  attach(third, board.dir, "xterm");
+  ASSERT_TRUE(has(third.wait_for("Select a number (Q=Exit):"), "1 ACME MOTORS")) << third.screen();
+  s = second.wait_for("console-ended-1");
+  EXPECT_TRUE(has(s, "Another console took over this node.")) << s;
+
+  // The call goes on to its end from the console that has it.
+  third.keys("Q Enter");
+  s = third.wait_for("console-ended-0");
+  EXPECT_TRUE(has(s, "has ended")) << s;
+  const test_support::Outcome end = test_support::finish(door);
+  EXPECT_EQ(0, end.status);
+  EXPECT_FALSE(is_socket(sock)) << "the socket outlived the door";
+}
+
+// The socket sits in the system directory by default, is removed when the door is told to
+// end by a signal, and one left by a killed door is replaced at the next start.
+TEST_F(Console, TheSocketGoesAtEveryWayOutAndAStaleOneIsReplaced) {
+  const std::string sock = board.pcb + "/velmoran-1.sock";
+  start_headless();
+  ASSERT_TRUE(wait_for_socket(sock));
+  ASSERT_TRUE(wait_for_screen(board, "Press (Enter) to continue"));
+  kill(door.pid, SIGTERM);
+  test_support::finish(door);
+  EXPECT_FALSE(is_socket(sock)) << "left after SIGTERM";
+
+  start_headless();
+  ASSERT_TRUE(wait_for_socket(sock));
+  ASSERT_TRUE(wait_for_screen(board, "Press (Enter) to continue"));
+  kill(door.pid, SIGKILL);
+  test_support::finish(door);
+  ASSERT_TRUE(is_socket(sock)) << "nothing could remove it after SIGKILL";
+
+  start_headless();
+  ASSERT_TRUE(wait_for_screen(board, "Press (Enter) to continue"));
+  test_support::Terminal t;
+  attach(t, "1", "xterm", board.pcb); // by node, in the current directory
+  const std::string s = t.wait_for("Press (Enter) to continue");
+  EXPECT_TRUE(has(s, "Press (Enter) to continue")) << "the stale socket was not replaced:\n" << s;
+  kill(door.pid, SIGTERM);
+  test_support::finish(door);
+  EXPECT_TRUE(has(t.wait_for("console-ended-0"), "has ended")) << t.screen();
+  EXPECT_FALSE(is_socket(sock));
+}
+
+} // namespace
