@@ -3,7 +3,7 @@
 // and removal.
 #include "runtime/status_line.h"
 
-#include "common/util.h"
+#include "common/mbf.h"
 #include "runtime/fake_call_for_tests.h"
 #include "runtime/sysop_keys.h"
 
