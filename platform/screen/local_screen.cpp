@@ -30,9 +30,12 @@ namespace {
 
 constexpr int redraw_interval_ms = 40; // a burst of output costs at most one draw per interval
 // During output the keyboard is looked at once per interval or per so many asks,
-// whichever comes first (the count keeps it going on a clock that stands still).
+// whichever comes first. The interval is what counts on a running clock (a display
+// asks a few thousand times a millisecond, and each look is system calls: the key
+// source's read and the console socket's accept); the count keeps keys coming on a
+// clock that stands still.
 constexpr int output_look_ms = 2;
-constexpr int output_look_asks = 32;
+constexpr int output_look_asks = 256;
 
 bool started = false;
 bool cursor_is_shown = true;

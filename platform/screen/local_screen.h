@@ -91,7 +91,7 @@ bool key_pressed();
 // key_pressed() for output that asks on every write: keys already taken in or pushed by
 // a test count at once, but the keyboard itself is looked at (a system call) only when
 // a few milliseconds have passed on the monotonic clock since the last look, or after a
-// few dozen asks, so a long display sees a key within a line or two at no cost per write.
+// few hundred asks, so a long display sees a key within 2 ms at no cost per write.
 bool key_pressed_during_output();
 // The next key: pending_scan first; otherwise waits for a key (through pc_clock), and
 // for an extended key stores its scan code in pending_scan and returns 0.

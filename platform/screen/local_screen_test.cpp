@@ -275,7 +275,7 @@ TEST(LocalScreen, RealStartDumpsTheScreenReadsTheKeyFileAndTakesStdout) {
 }
 
 // A long display asks on every write; the key file is read only now and then, yet a key
-// typed during the output is seen within a few dozen asks, or once 2 ms have passed.
+// typed during the output is seen once 2 ms have passed, or within a few hundred asks.
 TEST(LocalScreen, KeyTypedDuringOutputIsSeenWithinAFewAsksOrMilliseconds) {
   char tmpl[] = "/tmp/velm_screen_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -295,10 +295,10 @@ TEST(LocalScreen, KeyTypedDuringOutputIsSeenWithinAFewAsksOrMilliseconds) {
   EXPECT_FALSE(ls::key_pressed_during_output()); // the first ask looks
   type('a');
   int asks = 1;
-  while (!ls::key_pressed_during_output() && asks < 100)
+  while (!ls::key_pressed_during_output() && asks < 1000)
     ++asks;
-  EXPECT_GT(asks, 1);  // not looked at on every write
-  EXPECT_LE(asks, 32); // but within a few dozen writes on a clock that stands still
+  EXPECT_GT(asks, 1);   // not looked at on every write
+  EXPECT_LE(asks, 256); // but within a few hundred writes on a clock that stands still
   EXPECT_EQ(ls::read_key(), 'a');
 
   EXPECT_FALSE(ls::key_pressed_during_output());
