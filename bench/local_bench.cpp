@@ -4,6 +4,7 @@
 // Prints one line a row: "display A B RATIO", "echo A B RATIO", "idle TICKS",
 // "peak A B RATIO" (times in ms, memory in KiB, ratio = door / other program).
 #include "bench/pty_run.h"
+#include "bench/screen_file.h"
 #include "tests/support/board.h"
 
 #include <algorithm>
@@ -34,21 +35,6 @@ std::string style_text(const std::string &title, int equipment) {
   for (int i = 1; i <= equipment; ++i)
     text += "  Equipment item " + std::to_string(i) + "\n";
   return text + " -------------------------\n  Option table  $100  $120\n";
-}
-
-// About 2 MB of ANSI screen text: coloured lines of 40 to 79 characters in CR LF.
-std::string ansi_file() {
-  static const char *const colours[] = {"1;33", "0;36", "1;37", "0;32", "1;35"};
-  std::string s;
-  for (int i = 0; s.size() < 2 * 1024 * 1024; ++i) {
-    s += "\x1b[";
-    s += colours[i % 5];
-    s += "m";
-    std::string text = "Line " + std::to_string(i) + " of the welcome screen: today's offers ";
-    text.resize(std::size_t(40 + i % 40), '=');
-    s += text + "\r\n";
-  }
-  return s + "\x1b[0m";
 }
 
 constexpr const char *prompt = "to continue";
@@ -90,7 +76,7 @@ int main(int argc, char **argv) {
     }
   }
   const std::string big = b.dir + "/WELCOMEG";
-  test_support::write_file(big, ansi_file());
+  test_support::write_file(big, bench_screen::ansi_file());
   test_support::write_file(b.dir + "/WELCOME", "Welcome\r\n");
   const std::vector<std::string> door_argv = {door, "VELMORAN.CNF", b.pcb, "LOCAL"};
   const std::map<std::string, std::string> door_env = {{"COMSPEC", comspec}};

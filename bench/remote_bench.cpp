@@ -5,6 +5,7 @@
 // cat of it to the line) and "zmodem A B RATIO" (a report of about 1 MB through the
 // door's chain, from the protocol letter until rz has it, against sz to rz directly).
 #include "bench/pty_run.h"
+#include "bench/screen_file.h"
 #include "tests/support/board.h"
 
 #include <fcntl.h>
@@ -98,21 +99,6 @@ int wait_status(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// About 2 MB of ANSI screen text: coloured lines of 40 to 79 characters in CR LF.
-std::string ansi_file() {
-  static const char *const colours[] = {"1;33", "0;36", "1;37", "0;32", "1;35"};
-  std::string s;
-  for (int i = 0; s.size() < 2 * 1024 * 1024; ++i) {
-    s += "\x1b[";
-    s += colours[i % 5];
-    s += "m";
-    std::string text = "Line " + std::to_string(i) + " of the welcome screen: today's offers ";
-    text.resize(std::size_t(40 + i % 40), '=');
-    s += text + "\r\n";
-  }
-  return s + "\x1b[0m";
-}
-
 // A style text that packs to about 1 MB: lines of letters no model of deflate predicts.
 std::string big_style() {
   std::string s = "1995 CHEVROLET CAMARO Z28\nDEALER INVOICE REPORT\n";
@@ -156,7 +142,7 @@ int main(int argc, char **argv) {
     }
   }
   const std::string welcome = b.dir + "/WELCOMEG";
-  const std::string screen = ansi_file();
+  const std::string screen = bench_screen::ansi_file();
   const std::vector<std::string> door_argv = {door, "VELMORAN.CNF", b.pcb};
 
   std::vector<double> ours, theirs, ratio;
