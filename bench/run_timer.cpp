@@ -2,6 +2,8 @@
 // prints per command the median and mean wall time of one whole-process run in ms, then
 // for each further command the median of the first one's time over its, run by run.
 // With --peak it runs one command once and prints its peak resident memory in KiB.
+#include "bench/peak_memory.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,19 +48,7 @@ int peak(char **argv) {
     waitpid(pid, &status, 0);
     if (WIFEXITED(status) || WIFSIGNALED(status))
       break;
-    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
-      char path[64];
-      std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
-      if (std::FILE *f = std::fopen(path, "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-          if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kib = std::atol(line + 6);
-        std::fclose(f);
-      }
-    }
-    const int signal = WIFSTOPPED(status) && WSTOPSIG(status) != SIGTRAP ? WSTOPSIG(status) : 0;
-    ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void *>(long(signal)));
+    bench_peak::step(pid, status, kib);
   }
   std::printf("%ld\n", kib);
   return kib < 0 ? 1 : 0;

@@ -33,14 +33,14 @@ constexpr char bel = 7;
 constexpr char ctrl_k = 11;
 constexpr char ctrl_z = 26;
 constexpr std::size_t file_line_max = 90;
-constexpr std::size_t file_block = 256;
+constexpr std::size_t file_block = 4096; // a 2 MB screen file in 512 reads, not 8,192
 
 // One look at the local keyboard: sysop keys act, Ctrl-K cancels, 227 is dropped,
 // anything else waits in type_ahead for the next input. A cancel the caller sent on
 // the line is applied first.
 void poll_keyboard() {
   line_watch::apply_line_cancel();
-  if (!local_screen::key_pressed())
+  if (!local_screen::key_pressed_during_output())
     return;
   const std::uint8_t k = local_screen::read_key();
   switch (k) {

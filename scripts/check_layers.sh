@@ -12,6 +12,7 @@ rules=(
   "platform/port:platform/port platform/charset platform/clock platform/process"
   "platform/process:platform/process platform/dos"
   "platform/screen:platform/screen platform/charset platform/clock platform/dos platform/process"
+  "platform/zip:platform/zip platform/dos"
   "common:common platform"
   "runtime/core:runtime/core common platform"
   "runtime:runtime common platform"

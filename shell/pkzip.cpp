@@ -76,7 +76,7 @@ int write_all(zip_writer::Writer &w, const zip_directory::Archive &old,
         host_io::print(io.err, "PKZIP: cannot read " + p.path + "\n");
         return read_failed;
       }
-      r = zip_writer::add_member(w, p.name, data, mtime);
+      r = zip_write::add_member(w, p.name, data, mtime);
     } else {
       r = zip_writer::copy_member(w, old, p.entry, p.name, p.extra, p.comment);
     }
@@ -89,7 +89,7 @@ int write_all(zip_writer::Writer &w, const zip_directory::Archive &old,
       return code_of(r);
     }
   }
-  if (zip_writer::finish(w) != zip_writer::Result::ok) {
+  if (zip_write::finish(w) != zip_writer::Result::ok) {
     host_io::print(io.err, "PKZIP: the archive cannot be written\n");
     return write_failed;
   }
@@ -180,8 +180,10 @@ int run_on(const std::vector<std::string> &args, const host_io::Streams &io,
   }
   if (added == 0)
     return code == done ? nothing_to_do : code;
-  // The new archive is written under a temporary name and renamed over the old one, so
-  // a failed or interrupted run leaves the old archive as it was.
+  // The new archive is written under a temporary name and renamed into place, so a
+  // failed or interrupted write leaves the old archive as it was. The old one is removed
+  // just before the rename (as Info-ZIP zip does): renaming over it would make ext4 write
+  // the new data out at once, about a tenth of a run; for that moment the name is missing.
   host_file::Replacement out;
   if (!host_file::begin_replace(host, "velmcmd", out)) {
     host_io::print(io.err, "PKZIP: " + archive + ": cannot be written\n");
@@ -189,11 +191,13 @@ int run_on(const std::vector<std::string> &args, const host_io::Streams &io,
   }
   zip_writer::Writer w;
   w.fd = out.fd;
-  if (int written = write_all(w, old, plan, io); written != done) {
+  const int written = write_all(w, old, plan, io);
+  zip_write::release(w);
+  if (written != done) {
     host_file::abandon_replace(out);
     return written;
   }
-  if (!host_file::commit_replace(out)) {
+  if (!host_file::commit_replace(out, -1, true)) {
     host_io::print(io.err, "PKZIP: " + archive + ": cannot be written\n");
     return write_failed;
   }

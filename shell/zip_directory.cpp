@@ -169,18 +169,6 @@ bool apply_zip64_extra(Entry &e, bool big_size, bool big_packed, bool big_offset
 
 } // namespace
 
-std::uint64_t le(const char *at, int bytes) {
-  std::uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i)
-    v = v << 8 | std::uint8_t(at[i]);
-  return v;
-}
-
-void put_le(std::string &out, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i)
-    out += char(v >> (8 * i) & 0xFF);
-}
-
 Opened open(const std::string &host, Archive &a) {
   close(a);
   a.fd = host_file::open(host, 0);
@@ -297,18 +285,6 @@ std::int64_t unix_time(std::uint16_t dos_date, std::uint16_t dos_time) {
   t.tm_min = (dos_time >> 5) & 63;
   t.tm_sec = (dos_time << 1) & 62;
   return std::int64_t(std::mktime(&t));
-}
-
-void dos_time_of(std::int64_t seconds, std::uint16_t &dos_date, std::uint16_t &dos_time) {
-  std::time_t s = std::time_t(seconds);
-  std::tm t{};
-  if (!localtime_r(&s, &t) || t.tm_year < 80) {
-    dos_date = 0x21; // 1980-01-01, the first day a DOS date can hold
-    dos_time = 0;
-    return;
-  }
-  dos_date = std::uint16_t((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
-  dos_time = std::uint16_t(t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec / 2);
 }
 
 } // namespace zip_directory

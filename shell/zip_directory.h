@@ -2,6 +2,8 @@
 // the central directory in fixed-size pieces, and where a member's data starts.
 #pragma once
 
+#include "platform/zip/zip_fields.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,10 +65,10 @@ bool read_at(const Archive &a, std::uint64_t offset, void *to, std::size_t count
 
 // The seconds since the epoch (local time) of a DOS date and time, and back.
 std::int64_t unix_time(std::uint16_t dos_date, std::uint16_t dos_time);
-void dos_time_of(std::int64_t seconds, std::uint16_t &dos_date, std::uint16_t &dos_time);
+using zip_fields::dos_time_of;
 
 // Little-endian fields, as every ZIP record holds them.
-std::uint64_t le(const char *at, int bytes);
-void put_le(std::string &out, std::uint64_t v, int bytes);
+using zip_fields::le;
+using zip_fields::put_le;
 
 } // namespace zip_directory

@@ -1,23 +1,16 @@
-// Packing a ZIP archive in memory with zlib: members deflated at the normal level or
-// stored, then the central directory and end record; buffers kept from one to the next.
+// The database builder's archives on the shared ZIP writer: packed whole in memory, and
+// plain ones only (no ZIP64): a member or a directory that would need more is refused.
 #pragma once
 
-#include <cstdint>
-#include <ctime>
-#include <string>
-#include <string_view>
+#include "platform/zip/zip_write.h"
 
-#include <zlib.h>
+#include <ctime>
+#include <string_view>
 
 namespace zip_pack {
 
-struct Packer {
-  std::string bytes;     // the archive so far
-  std::string directory; // its central records so far
-  std::uint32_t count = 0;
-  z_stream z{};
-  bool z_ready = false;
-};
+// bytes holds the archive so far (fd stays -1); the buffers are kept from one to the next.
+using Packer = zip_write::Writer;
 
 // Empties the archive, keeping the buffers for the next one.
 void restart(Packer &p);

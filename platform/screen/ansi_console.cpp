@@ -329,8 +329,21 @@ void next_param(Parser &p) {
 
 void write(Parser &parser, screen_model::Screen &screen, std::string_view bytes) {
   Console c{parser, screen};
-  for (char ch : bytes) {
-    const auto b = static_cast<std::uint8_t>(ch);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    if (parser.state == ground && b >= 0x20) {
+      // A run of printable text short of the row's last column goes into the cells at
+      // once; the last column's character takes the single-character path and its wrap.
+      std::size_t n = 1;
+      const std::size_t room = std::size_t(screen_model::columns - 1 - screen.cursor_column);
+      while (n < room && i + n < bytes.size() && static_cast<std::uint8_t>(bytes[i + n]) >= 0x20)
+        ++n;
+      if (n <= room) {
+        screen_model::write_run(screen, bytes.substr(i, n), parser.attr);
+        i += n - 1;
+        continue;
+      }
+    }
     const State from = parser.state < state_count ? State(parser.state) : ground;
     const Step step = table[from][classify(b)];
     switch (step.action) {

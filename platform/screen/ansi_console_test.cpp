@@ -161,10 +161,17 @@ TEST(AnsiConsole, UnknownSequencesAreDroppedAndStrayEscapesShow) {
   EXPECT_EQ(screen_model::cell(2, 0).ch, 'x');
 }
 
+// Written whole, in two pieces or byte by byte: the same screen. Long runs of text cross
+// the last column (wrapping twice, and from row 25 scrolling), and with wrap off pile up
+// in the last column.
 TEST(AnsiConsole, InputSplitAtAnyByteGivesTheSameScreen) {
+  std::string run;
+  for (int i = 0; i < 170; ++i)
+    run += char('A' + i % 26);
   const std::string text = "\x1b[2J\x1b[1;33;44mHello\x1b[0m\r\n\x1b[10;20Hmid\x1b[s"
                            "\x1b[3A\x1b[5;31mred\x1b[u\x1b[Kend\x1b[1;1H\xC9\xCD\xBB\x07"
-                           "\x1b[12;75H0123456789\x1b[7mrev\x1b[m";
+                           "\x1b[12;75H0123456789\x1b[7mrev\x1b[m\x1b[14;30H" +
+                           run + "\x1b[25;70H" + run + "\x1b[=7l\x1b[3;60H" + run;
   fresh();
   ansi_console::write(text);
   const std::string whole = screen_model::dump();

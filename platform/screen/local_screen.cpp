@@ -29,6 +29,13 @@ bool status_shown = false;
 namespace {
 
 constexpr int redraw_interval_ms = 40; // a burst of output costs at most one draw per interval
+// During output the keyboard is looked at once per interval or per so many asks,
+// whichever comes first. The interval is what counts on a running clock (a display
+// asks a few thousand times a millisecond, and each look is system calls: the key
+// source's read and the console socket's accept); the count keeps keys coming on a
+// clock that stands still.
+constexpr int output_look_ms = 2;
+constexpr int output_look_asks = 256;
 
 bool started = false;
 bool cursor_is_shown = true;
@@ -44,7 +51,9 @@ std::deque<keys::PcKey> ready;
 
 std::uint64_t drawn_generation = ~0ULL;
 int drawn_bells = 0;
-std::int64_t last_draw_ms = -1; // never drawn
+std::int64_t last_draw_ms = -1;        // never drawn
+std::int64_t last_output_look_ms = -1; // the keyboard not looked at during output yet
+int output_asks = 0;                   // asks since that look
 
 // Intervals are timed on the clock's monotonic reading: midnight is nothing to them.
 std::int64_t now_ms() {
@@ -84,6 +93,8 @@ void reset_state() {
   drawn_generation = ~0ULL;
   drawn_bells = 0;
   last_draw_ms = -1;
+  last_output_look_ms = -1;
+  output_asks = 0;
   cursor_is_shown = true;
   terminal::show_cursor(true);
 }
@@ -297,6 +308,18 @@ int key_wait_ms() {
 
 bool key_pressed() {
   return pending_scan != 0 || !ready.empty() || fetch_key();
+}
+
+bool key_pressed_during_output() {
+  if (pending_scan != 0 || !ready.empty() || !pushed.empty())
+    return key_pressed();
+  const std::int64_t now = now_ms();
+  if (last_output_look_ms >= 0 && now - last_output_look_ms < output_look_ms &&
+      ++output_asks < output_look_asks)
+    return false;
+  last_output_look_ms = now;
+  output_asks = 0;
+  return fetch_key();
 }
 
 std::uint8_t read_key() {

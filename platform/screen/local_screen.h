@@ -88,6 +88,11 @@ int keyboard_fd();
 int key_wait_ms();
 // True when a key waits or pending_scan is not 0. Never waits.
 bool key_pressed();
+// key_pressed() for output that asks on every write: keys already taken in or pushed by
+// a test count at once, but the keyboard itself is looked at (a system call) only when
+// a few milliseconds have passed on the monotonic clock since the last look, or after a
+// few hundred asks, so a long display sees a key within 2 ms at no cost per write.
+bool key_pressed_during_output();
 // The next key: pending_scan first; otherwise waits for a key (through pc_clock), and
 // for an extended key stores its scan code in pending_scan and returns 0.
 // After init_model_only() with no pushed key left it aborts: no key could ever come.

@@ -265,4 +265,51 @@ TEST(LocalScreen, RealStartDumpsTheScreenReadsTheKeyFileAndTakesStdout) {
   pc_clock::set_clock(nullptr);
 }
 
+// A long display asks on every write; the key file is read only now and then, yet a key
+// typed during the output is seen once 2 ms have passed, or within a few hundred asks.
+TEST(LocalScreen, KeyTypedDuringOutputIsSeenWithinAFewAsksOrMilliseconds) {
+  char tmpl[] = "/tmp/velm_screen_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, keys = dir + "/keys";
+  ASSERT_EQ(mkfifo(keys.c_str(), 0600), 0);
+  setenv("TERM", "dumb", 1);
+  unsetenv("VELMORAN_SCREEN_DUMP");
+  setenv("VELMORAN_LOCAL_KEYS", keys.c_str(), 1);
+  pc_clock::FakeClock fake;
+  pc_clock::set_clock(&fake);
+  ls::init_model_only(); // a real start even after another test's
+  ls::init();
+  const int w = open(keys.c_str(), O_WRONLY);
+  ASSERT_GE(w, 0);
+  auto type = [&](char k) { ASSERT_EQ(write(w, &k, 1), 1); };
+
+  EXPECT_FALSE(ls::key_pressed_during_output()); // the first ask looks
+  type('a');
+  int asks = 1;
+  while (!ls::key_pressed_during_output() && asks < 1000)
+    ++asks;
+  EXPECT_GT(asks, 1);   // not looked at on every write
+  EXPECT_LE(asks, 256); // but within a few hundred writes on a clock that stands still
+  EXPECT_EQ(ls::read_key(), 'a');
+
+  EXPECT_FALSE(ls::key_pressed_during_output());
+  type(char(11)); // Ctrl-K
+  EXPECT_FALSE(ls::key_pressed_during_output());
+  fake.advance(2);
+  EXPECT_TRUE(ls::key_pressed_during_output()); // 2 ms later the next write sees it
+  EXPECT_EQ(ls::read_key(), 11);
+
+  ls::push_keys("p"); // keys already at hand are seen at once
+  EXPECT_TRUE(ls::key_pressed_during_output());
+  EXPECT_EQ(ls::read_key(), 'p');
+
+  close(w);
+  ls::shutdown();
+  ls::init_model_only();
+  pc_clock::set_clock(nullptr);
+  unsetenv("VELMORAN_LOCAL_KEYS");
+  unlink(keys.c_str());
+  rmdir(dir.c_str());
+}
+
 } // namespace

@@ -49,6 +49,18 @@ void write_char(Screen &s, std::uint8_t ch, std::uint8_t attr) {
   ++s.generation;
 }
 
+void write_run(Screen &s, std::string_view chars, std::uint8_t attr) {
+  const int row = clamp(s.cursor_row, 0, rows - 1);
+  int col = clamp(s.cursor_column, 0, columns - 1);
+  for (char ch : chars) {
+    if (col >= columns)
+      break;
+    s.cells[row][col++] = Cell{static_cast<std::uint8_t>(ch), attr};
+  }
+  s.cursor_column = std::min(col, columns - 1);
+  ++s.generation;
+}
+
 void blank(Screen &s, int top, int left, int bottom, int right, std::uint8_t attr) {
   top = clamp(top, 0, rows - 1);
   bottom = clamp(bottom, 0, rows - 1);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace screen_model {
 
@@ -41,6 +42,9 @@ const Cell &cell(const Screen &s, int column, int row);
 void set_cursor(Screen &s, int column, int row);
 // Writes the character with the attribute at the cursor; the cursor does not move.
 void write_char(Screen &s, std::uint8_t ch, std::uint8_t attr);
+// Writes the characters from the cursor on along its row and moves the cursor past
+// them; the caller keeps the run within the row (what does not fit is dropped).
+void write_run(Screen &s, std::string_view chars, std::uint8_t attr);
 // Scrolls the rectangle (inclusive corners) up by lines; lines 0 blanks it, as the
 // BIOS does. The lines that come in are blank in attr.
 void scroll_up(Screen &s, int top, int left, int bottom, int right, int lines, std::uint8_t attr);

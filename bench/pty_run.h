@@ -1,0 +1,174 @@
+// The benchmarks' programs on a pseudo-terminal: one run of a program on a pty of its
+// own (TERM=xterm, 80 x 25), its output collected, keys typed, its peak memory and CPU.
+#pragma once
+
+#include "bench/peak_memory.h"
+#include "tests/support/scratch_dir.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace bench_pty {
+
+using Clock = std::chrono::steady_clock;
+
+inline double ms_since(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// One program on a pty of 80 x 25 with TERM=xterm: what it wrote so far, whether it
+// has ended. With trace_peak it runs under ptrace and its peak resident memory is read
+// from its own status as it exits (the counters after wait would include the harness's
+// memory from before the exec).
+struct PtyRun {
+  pid_t pid = -1;
+  int master = -1;
+  std::string out;
+  bool ended = false;
+  bool traced = false;
+  long peak_kib = -1;
+
+  PtyRun(const std::vector<std::string> &argv, const std::string &cwd,
+         const std::map<std::string, std::string> &env, bool trace_peak = false) {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    traced = trace_peak;
+    pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid == 0) {
+      if (chdir(cwd.c_str()) != 0)
+        _exit(126);
+      setenv("TERM", "xterm", 1);
+      for (auto &[k, v] : env)
+        setenv(k.c_str(), v.c_str(), 1);
+      std::vector<char *> args;
+      for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+      args.push_back(nullptr);
+      if (trace_peak)
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    if (trace_peak && pid > 0) {
+      int status;
+      waitpid(pid, &status, 0); // stopped at its exec
+      ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void *>(PTRACE_O_TRACEEXIT));
+      ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    }
+  }
+  ~PtyRun() {
+    if (!ended && pid > 0) {
+      kill(pid, SIGKILL);
+      while (!ended)
+        reap(true);
+    }
+    if (master >= 0)
+      close(master);
+  }
+
+  void reap(bool block) {
+    int status;
+    const pid_t r = waitpid(pid, &status, block ? 0 : WNOHANG);
+    if (r != pid)
+      return;
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      ended = true;
+      return;
+    }
+    if (traced)
+      bench_peak::step(pid, status, peak_kib);
+  }
+
+  // Reads what has come within timeout_ms; false once the pty has closed.
+  bool pump(int timeout_ms) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) > 0) {
+      char buf[65536];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) {
+        out.append(buf, std::size_t(n));
+      } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+        reap_all();
+        return false;
+      }
+    }
+    if (!ended)
+      reap(false);
+    return true;
+  }
+  void reap_all() {
+    while (!ended)
+      reap(true);
+  }
+
+  // Waits until the output after position from holds text; false at the deadline.
+  bool wait_for(const std::string &text, std::size_t from = 0, int deadline_ms = 30000) {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(deadline_ms);
+    while (out.find(text, from) == std::string::npos) {
+      if (Clock::now() > end || !pump(50))
+        return out.find(text, from) != std::string::npos;
+    }
+    return true;
+  }
+  // Waits for any output after position from.
+  bool wait_output(std::size_t from, int deadline_ms = 30000) {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(deadline_ms);
+    while (out.size() <= from) {
+      if (Clock::now() > end || !pump(50))
+        return out.size() > from;
+    }
+    return true;
+  }
+  // Reads until the program has ended and the pty is drained; false at the deadline.
+  bool wait_end(int deadline_ms = 30000) {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(deadline_ms);
+    while (pump(50)) {
+      if (Clock::now() > end)
+        return false;
+    }
+    reap_all();
+    return true;
+  }
+  void type(const std::string &keys) {
+    if (write(master, keys.data(), keys.size()) != ssize_t(keys.size()))
+      std::perror("bench_local: keys");
+  }
+  // User and system clock ticks used so far.
+  long cpu_ticks() const {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    std::string stat = test_support::read_file(path);
+    const std::size_t close_paren = stat.rfind(')');
+    if (close_paren == std::string::npos)
+      return -1;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    std::vector<std::string> fields;
+    std::size_t at = close_paren + 2;
+    while (at < stat.size() && fields.size() < 13) {
+      const std::size_t sp = stat.find(' ', at);
+      fields.push_back(stat.substr(at, sp - at));
+      at = sp == std::string::npos ? stat.size() : sp + 1;
+    }
+    return fields.size() < 13 ? -1 : std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
+  }
+};
+
+} // namespace bench_pty
