@@ -277,11 +277,22 @@ void show(const screen_model::Screen &now) {
 }
 
 bool next_key(keys::PcKey &key) {
-  if (listen_fd >= 0) {
+  // One look at the epoll set says whether a connection or the console's bytes wait:
+  // a key look with nothing to do costs that one call.
+  bool listen_ready = false, client_ready = false;
+  if (epoll_fd >= 0 && (listen_fd >= 0 || client_fd >= 0)) {
+    epoll_event ev[4];
+    const int n = ::epoll_wait(epoll_fd, ev, 4, 0);
+    for (int i = 0; i < n; ++i) {
+      listen_ready = listen_ready || ev[i].data.fd == listen_fd;
+      client_ready = client_ready || ev[i].data.fd == client_fd;
+    }
+  }
+  if (listen_fd >= 0 && listen_ready) {
     for (int fd; (fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;)
       take_connection(fd);
   }
-  if (client_fd >= 0) {
+  if (client_fd >= 0 && (client_ready || !unsent.empty())) {
     char buf[256];
     const ssize_t n = ::recv(client_fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0)
