@@ -18,6 +18,7 @@
 #include <map>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -80,6 +81,93 @@ inline int wait_exit(pid_t pid, std::chrono::milliseconds deadline) {
   }
 }
 
+// What a receiver run behind a relay left: its exit code (-1: killed by a signal, -2:
+// still running at the deadline, then killed) and the door's bytes that the relay read
+// from the line once the receiver no longer took them.
+struct Received {
+  int code = -1;
+  std::string after;
+};
+
+// Runs a receiver on the caller's side as a terminal program sees its line: on a socket
+// whose bytes the test relays to and from the pty's master, as a terminal emulator or a
+// telnet client carries them, never on the master itself. lrzsz's receivers flush their
+// terminal as they end (TCIOFLUSH), and on a pty master that can drop their own last
+// acknowledgement before it crosses to the door's side: the door's sender then waits
+// for an answer that never comes. With stop_after > 0 the receiver gets SIGTERM once
+// that many bytes of the door's have reached it (a caller who breaks off midway).
+inline Received receive_relayed(const std::vector<std::string> &argv, int master,
+                                const std::string &dir, std::size_t stop_after = 0,
+                                std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
+  Received r;
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+    return r;
+  const pid_t pid = start_on(argv, sv[1], dir);
+  close(sv[1]);
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  std::size_t forwarded = 0;
+  bool stopped = false, timed_out = false;
+  char buf[4096];
+  auto send_all = [](int fd, const char *p, std::size_t n) {
+    while (n > 0) {
+      const ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
+      if (w <= 0)
+        return false;
+      p += w;
+      n -= std::size_t(w);
+    }
+    return true;
+  };
+  auto write_all = [](int fd, const char *p, std::size_t n) {
+    while (n > 0) {
+      const ssize_t w = write(fd, p, n);
+      if (w <= 0)
+        return;
+      p += w;
+      n -= std::size_t(w);
+    }
+  };
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timed_out = true;
+      break;
+    }
+    pollfd p[2] = {{sv[0], POLLIN, 0}, {master, POLLIN, 0}};
+    if (poll(p, 2, int(left.count())) < 0)
+      continue;
+    // The receiver's side first: once it has ended, nothing more is read from the line.
+    if (p[0].revents) {
+      const ssize_t n = read(sv[0], buf, sizeof buf);
+      if (n <= 0)
+        break;
+      write_all(master, buf, std::size_t(n));
+      continue;
+    }
+    if (p[1].revents & POLLIN) {
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0)
+        continue;
+      if (!send_all(sv[0], buf, std::size_t(n)))
+        r.after.append(buf, std::size_t(n));
+      forwarded += std::size_t(n);
+      if (stop_after > 0 && forwarded >= stop_after && !stopped) {
+        kill(pid, SIGTERM);
+        stopped = true;
+      }
+    }
+  }
+  if (timed_out)
+    kill(pid, SIGKILL);
+  r.code = wait_exit(pid, std::chrono::seconds(10));
+  if (timed_out)
+    r.code = -2;
+  close(sv[0]);
+  return r;
+}
+
 // The pids of running processes whose parent is pid.
 inline std::vector<pid_t> children_of(pid_t pid) {
   std::vector<pid_t> found;
@@ -100,6 +188,22 @@ inline std::vector<pid_t> children_of(pid_t pid) {
       found.push_back(pid_t(std::stol(name)));
   }
   return found;
+}
+
+// Text that hardly compresses (a fixed pseudo-random sequence of letters and digits), so
+// that a report holding it spans many transfer blocks.
+inline std::string noise(std::size_t n) {
+  std::string t;
+  std::uint32_t x = 2463534242u;
+  while (t.size() < n) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    t += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"[x % 62];
+    if (t.size() % 72 == 71)
+      t += '\n';
+  }
+  return t;
 }
 
 // A board whose one report (Chevrolet, Camaro, one style) is CAR1.ZIP; the style's file
