@@ -48,10 +48,10 @@ protected:
     caller.type(letter + "\r");
     EXPECT_TRUE(caller.next("Starting your download NOW!")) << caller.seen();
     caller.stop_reading();
-    const pid_t rz = start_on(receiver, caller.master(), received);
-    const int code = wait_exit(rz, std::chrono::seconds(60));
+    const Received r = receive_relayed(receiver, caller.master(), received);
+    caller.add_seen(r.after);
     caller.start_reading();
-    return code;
+    return r.code;
   }
 
   test_support::PtyCaller caller;

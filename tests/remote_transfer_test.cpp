@@ -106,4 +106,69 @@ TEST_F(RemoteTransfer, ThreeTransfersInOneCallEachEndWithTheirReceiver) {
   EXPECT_EQ(downloads_logged(), 3);
 }
 
+// Any process still running whose command line names the path (the door's working
+// folder, which the sender is given).
+std::vector<pid_t> processes_naming(const std::string &path) {
+  std::vector<pid_t> found;
+  for (const auto &e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    if (read_all(e.path() / "cmdline").find(path) != std::string::npos)
+      found.push_back(pid_t(std::stol(name)));
+  }
+  return found;
+}
+
+// The caller's receiver is stopped midway (SIGTERM: lrzsz cancels): the download is
+// judged not successful and the account keeps its count.
+TEST_F(RemoteTransfer, ReceiverStoppedMidwayLeavesTheAccountUnchanged) {
+  make_board(noise(300000), 3);
+  // The caller has taken one report of three.
+  const std::string account_before = test_support::account_record("JANE DOE", 1, 3);
+  write_file(board.dir + "/VELMORAN.USR", account_before);
+  start_on_pty();
+  answer("Press (Enter)", "\r");
+  ASSERT_NO_FATAL_FAILURE(walk_to_protocol_menu());
+  caller.type("Z\r");
+  ASSERT_TRUE(caller.next("Starting your download NOW!")) << caller.seen();
+  caller.stop_reading();
+  const Received r = receive_relayed({"rz", "-q", "-y"}, caller.master(), received, 20000);
+  caller.add_seen(r.after);
+  caller.start_reading();
+  EXPECT_NE(r.code, 0);
+  answer("Press (Enter)", "\r");
+  answer("Select a number", "Q\r");
+  EXPECT_EQ(finish_door(), 0);
+  const std::string log = read_all(board.pcb + "/CALLER");
+  EXPECT_NE(log.find("Download in Velmoran NOT successfull"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Download completed in VELMORAN"), std::string::npos) << log;
+  // The caller's record is as it was (the sysop's may have been added).
+  EXPECT_NE(read_all(board.dir + "/VELMORAN.USR").find(account_before), std::string::npos);
+}
+
+// A caller who hangs up while the report is on its way: the transfer ends within
+// seconds, the door logs the call off and ends, and no sender is left running.
+TEST_F(RemoteTransfer, HangUpDuringATransferEndsItWithinSeconds) {
+  make_board(noise(300000), 3);
+  start_on_pty();
+  answer("Press (Enter)", "\r");
+  ASSERT_NO_FATAL_FAILURE(walk_to_protocol_menu());
+  caller.type("Z\r");
+  ASSERT_TRUE(caller.next("Starting your download NOW!")) << caller.seen();
+  // The sender's first bytes are on the line: the transfer has begun.
+  ASSERT_TRUE(caller.next("\x18"
+                          "B00"))
+      << caller.seen();
+  const auto hung_up = std::chrono::steady_clock::now();
+  caller.hang_up();
+  EXPECT_EQ(finish_door(std::chrono::seconds(20)), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - hung_up, std::chrono::seconds(10));
+  EXPECT_TRUE(processes_naming(board.work).empty());
+  const std::string log = read_all(board.pcb + "/CALLER");
+  EXPECT_NE(log.find("Carrier Lost ..."), std::string::npos) << log;
+  EXPECT_EQ(log.find("Download completed in VELMORAN"), std::string::npos) << log;
+  EXPECT_TRUE(fs::is_empty(board.work));
+}
+
 } // namespace
