@@ -2,7 +2,9 @@
 // and output (a pty, as an ssh login gives it) and on a telnet socket.
 #include "tests/remote_door.h"
 
+#include <arpa/inet.h>
 #include <atomic>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -223,6 +225,73 @@ TEST_F(RemoteLines, TelnetCallerTakesAReportWithFFBytesWhole) {
   answer("Select a number", "Q\r");
   EXPECT_EQ(finish_door(), 0);
   close(sv[0]);
+}
+
+// Debian's own telnet client, on a pty the test holds, through a loopback listener to
+// the door on telnet:N: the client's option negotiation (forced on the listener's port
+// by the leading '-') never reaches the door's prompts as text, and the caller walks to
+// the manufacturer list and on to the models.
+TEST_F(RemoteLines, RealTelnetClientWalksToTheManufacturerList) {
+  if (test_support::run({.argv = {"sh", "-c", "command -v telnet"}}).status != 0)
+    GTEST_SKIP() << "telnet (Debian package telnet) is not installed";
+  make_board();
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof at;
+  getsockname(listener, reinterpret_cast<sockaddr *>(&at), &length);
+  const std::string port = "-" + std::to_string(ntohs(at.sin_port));
+
+  const std::string slave = caller.slave_path();
+  const pid_t client = fork();
+  if (client == 0) {
+    setsid();
+    const int fd = open(slave.c_str(), O_RDWR);
+    ioctl(fd, TIOCSCTTY, 0);
+    for (int to : {0, 1, 2})
+      dup2(fd, to);
+    setenv("TERM", "ansi", 1);
+    execlp("telnet", "telnet", "--", "127.0.0.1", port.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(client, 0);
+  pollfd p{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 20000), 1) << caller.seen();
+  const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  ASSERT_GE(connection, 0);
+  constexpr int door_fd = 5;
+  start_door(door_env("telnet:" + std::to_string(door_fd)),
+             [connection] { dup2(connection, door_fd); });
+  close(connection);
+
+  answer("Press (Enter)", "\r");
+  ASSERT_TRUE(caller.next("Select a number")) << caller.seen();
+  const std::size_t list = caller.mark();
+  answer("", "1\r");
+  // The first answer reached the door whole: the model list follows.
+  ASSERT_TRUE(caller.next("Select a number")) << caller.seen();
+  const std::string seen = caller.seen();
+  EXPECT_NE(seen.find("Chevrolet"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Camaro", list), std::string::npos) << seen;
+  // The client goes: the door sees the caller gone, logs off and ends.
+  kill(client, SIGTERM);
+  EXPECT_NE(wait_exit(client, std::chrono::seconds(10)), -2);
+  EXPECT_EQ(finish_door(), 0);
+  // The door took no byte of the negotiation as a key: its own screen shows the first
+  // answer alone after the prompt.
+  const std::string screen = read_all(board.dir + "/screen.txt");
+  const std::string typed = "Select a number (Q=Exit): 1";
+  const std::size_t shown = screen.find(typed);
+  ASSERT_NE(shown, std::string::npos) << screen;
+  const std::size_t end = screen.find('\n', shown);
+  EXPECT_EQ(screen.substr(shown + typed.size(), end - shown - typed.size()).find_first_not_of(' '),
+            std::string::npos)
+      << screen;
 }
 
 } // namespace
