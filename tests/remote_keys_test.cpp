@@ -1,0 +1,66 @@
+// End-to-end tests of the caller's typing on the direct driver (interface line I): a
+// megabyte of it, with 227 bytes among it, leaves the door answering.
+#include "tests/remote_door.h"
+
+namespace {
+
+using namespace remote_door;
+
+class RemoteKeys : public RemoteDoor {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(caller.ok());
+    std::string equipment = "****\n";
+    for (int i = 1; i <= 60; ++i)
+      equipment += "EQUIPMENT ITEM " + std::to_string(i) + " " + std::string(50, '.') + "\n";
+    make_board(equipment + "------------\n");
+    // The direct driver, and the equipment list offered.
+    write_file(board.dir + "/VELMORAN.CNF",
+               "I" + test_support::velmoran_cnf(
+                         {.work_dir = board.work, .max_report = -5, .equipment = true})
+                         .substr(4));
+    start_door(door_env(caller.slave_path()));
+  }
+  void answer(const std::string &prompt, const std::string &keys) {
+    ASSERT_TRUE(caller.next(prompt)) << "never shown: " << prompt << "\n" << caller.seen();
+    caller.type(keys);
+  }
+
+  test_support::PtyCaller caller;
+};
+
+// A megabyte typed at a prompt, with 227 bytes among it: the door keeps answering (the
+// line input takes what fits), and 227 is never taken as data or as the end of the call.
+TEST_F(RemoteKeys, AMegabyteOfTypingLeavesTheDoorAnswering) {
+  answer("Press (Enter)", "\r");
+  ASSERT_TRUE(caller.next("Select a number")) << caller.seen();
+  std::string flood(1 << 20, '7');
+  for (std::size_t i = 0; i < flood.size(); i += 1000)
+    flood[i] = '\xe3'; // 227
+  caller.type(flood);
+  // What did not fit the receive ring was dropped, as a UART's overrun drops it: the
+  // caller presses Enter (again) until the door asks again.
+  bool refused = false;
+  for (int i = 0; i < 10 && !refused; ++i) {
+    caller.type("\r");
+    refused = caller.next("is an invalid selection", std::chrono::seconds(2));
+  }
+  ASSERT_TRUE(refused) << caller.seen().substr(caller.seen().size() - 600);
+  answer("Press (Enter)", "\r");
+  // An Enter typed meanwhile may answer the list once more; the door still answers.
+  bool models = false;
+  for (int i = 0; i < 3 && !models; ++i) {
+    ASSERT_TRUE(caller.next("Select a number (Q=Exit): "))
+        << caller.seen().substr(caller.seen().size() - 600);
+    caller.type("1\r");
+    models = caller.next("Camaro", std::chrono::seconds(2));
+  }
+  ASSERT_TRUE(models) << caller.seen().substr(caller.seen().size() - 600);
+  answer("Select a number", "Q\r");
+  if (caller.next("Select a number", std::chrono::seconds(5))) // back at the first list
+    caller.type("Q\r");
+  EXPECT_EQ(finish_door(), 0);
+  EXPECT_EQ(read_all(board.pcb + "/CALLER").find("Carrier Lost"), std::string::npos);
+}
+
+} // namespace
