@@ -80,8 +80,7 @@ TEST_F(RemoteKeys, CtrlSPausesAndTheNextByteOnlyResumes) {
   start_door(door_env(caller.slave_path()));
   ASSERT_TRUE(caller.next("WELCOME LINE 100 ")) << caller.seen().size();
   caller.type("\x13");
-  ASSERT_TRUE(caller.next("WELCOME LINE ")); // what was on its way still comes
-  // Held: no end of the welcome while paused.
+  // Held (what was already on its way may still come): no end of the welcome.
   EXPECT_FALSE(caller.next("WELCOME LINE 30000 ", std::chrono::milliseconds(1000))) << "not paused";
   caller.type("\r"); // resumes, and is no key
   ASSERT_TRUE(caller.next("Press (Enter)", std::chrono::seconds(30)));
