@@ -11,6 +11,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/dos/host_dir.h"
 #include "platform/dos/host_file.h"
+#include "platform/port/endpoints.h"
 #include "platform/screen/console_attach.h"
 #include "platform/screen/local_screen.h"
 #include "runtime/core/call_state.h"
@@ -206,7 +207,11 @@ int main(int argc, char **argv) {
   // The sysop's console for a running door: a program of its own, before anything else.
   if (argc >= 2 && std::string_view(argv[1]) == "--console")
     return console_attach::run(argc >= 3 ? argv[2] : "");
-  local_screen::init();
+  // A caller on the door's own standard input and output: the sysop's screen must never
+  // be drawn there, not even for a moment before the line is opened.
+  local_screen::init(endpoints::standard_files_named_as_line()
+                         ? local_screen::TerminalUse::never
+                         : local_screen::TerminalUse::when_usable);
   startup::runtime_init(argc, argv);
   // Without parameters there is no configuration to read; runtime_start then shows
   // its usage message.

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libgtest-dev libzip-dev libncurses-dev lrzsz
-          unzip zip tmux socat)
+          unzip zip tmux socat telnet)
 
 missing=()
 for p in "${packages[@]}"; do

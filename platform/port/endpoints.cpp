@@ -387,4 +387,19 @@ Opened open_com_port(int n) {
   return opened;
 }
 
+bool standard_files_named_as_line() {
+  // COM1 to COM9: the ports a board's port name can give.
+  for (int n = 1; n <= 9; ++n) {
+    const char *set = std::getenv(("VELMORAN_COM" + std::to_string(n)).c_str());
+    if (!set)
+      continue;
+    const line_name::Parsed p = line_name::parse(set);
+    if (p.form == line_name::Form::stdio ||
+        ((p.form == line_name::Form::descriptor || p.form == line_name::Form::telnet) &&
+         (p.fd == 0 || p.fd == 1)))
+      return true;
+  }
+  return false;
+}
+
 } // namespace endpoints

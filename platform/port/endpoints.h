@@ -35,4 +35,9 @@ Opened open(std::string_view name, Charset charset);
 // VELMORAN_CHARSET (default cp437). Errors name the variable.
 Opened open_com_port(int n);
 
+// True when some COM port's VELMORAN_COMn names the door's standard input or output as
+// the line (stdio, fd:0, fd:1, telnet:0, telnet:1). Read before the sysop's screen is
+// started, so that nothing is ever drawn on a caller's line.
+bool standard_files_named_as_line();
+
 } // namespace endpoints

@@ -193,7 +193,7 @@ void bios_screen_write(std::string_view buffer) {
 
 // ---- Start-up and the terminal ----
 
-void init() {
+void init(TerminalUse use) {
   if (started && !model_only)
     return;
   started = true;
@@ -202,9 +202,10 @@ void init() {
   if (const char *p = std::getenv("VELMORAN_SCREEN_DUMP"); p && *p)
     dump_path = p;
   // The fault path puts these settings back without the screen library.
-  if (terminal::usable())
+  const bool terminal_wanted = use == TerminalUse::when_usable && terminal::usable();
+  if (terminal_wanted)
     fault_exit::save_terminal(1);
-  if (terminal::usable() && terminal::open()) {
+  if (terminal_wanted && terminal::open()) {
     source = key_source::terminal_keys(terminal::input_fd(), terminal::utf8());
     terminal_source = true;
   }

@@ -37,7 +37,10 @@ extern bool status_shown;
 // A sysop's console attached on the door's console socket (console_link, opened by the
 // runtime) is drawn like the terminal, its keys are local keys, and shutdown() removes
 // the socket; while none is attached it costs the drawing one flag.
-void init();
+// With TerminalUse::never the terminal is left alone from the start (standard input and
+// output are the caller's line): the screen is kept in memory (and the dump) only.
+enum class TerminalUse { when_usable, never };
+void init(TerminalUse use = TerminalUse::when_usable);
 // The same start values without touching the terminal or the environment: the screen in
 // memory only, keys only from push_keys(). For tests and tools.
 void init_model_only();

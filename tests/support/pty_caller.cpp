@@ -110,6 +110,12 @@ std::string PtyCaller::seen() {
   return seen_;
 }
 
+void PtyCaller::add_seen(std::string_view bytes) {
+  std::lock_guard<std::mutex> g(lock_);
+  seen_.append(bytes);
+  arrived_.notify_all();
+}
+
 void PtyCaller::hang_up() {
   stop_reading();
   if (master_ >= 0)

@@ -29,6 +29,9 @@ public:
   // Waits for the text after the last match of wait_for, and moves past it.
   bool next(std::string_view text, std::chrono::milliseconds deadline = std::chrono::seconds(20));
   std::string seen();
+  // Bytes of the door's that another reader of the master (a receiver's relay) took:
+  // they count as seen, after what the reader had.
+  void add_seen(std::string_view bytes);
   std::size_t mark() { return mark_; }
   // Stops the reader, so that another program (a transfer's receiver) may read the master.
   void stop_reading();

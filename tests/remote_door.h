@@ -1,0 +1,271 @@
+// End-to-end support for remote calls: a board with the one report, the real door started
+// on a line the test holds (a pty's slave as a device, as its standard files, a socket).
+#pragma once
+
+#include "tests/support/board.h"
+#include "tests/support/process.h"
+#include "tests/support/pty_caller.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace remote_door {
+
+namespace fs = std::filesystem;
+
+inline const std::string build_dir = VELMORAN_BUILD_DIR;
+inline const std::string door_program = build_dir + "/door/velmoran";
+inline const std::string interpreter = build_dir + "/shell/velmcmd";
+inline const std::string mkdb_program = build_dir + "/tools/velmoran-mkdb";
+
+inline std::string read_all(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void write_file(const fs::path &p, const std::string &bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// Starts a program in dir with its standard input and output on fd (error on /dev/null).
+inline pid_t start_on(const std::vector<std::string> &argv, int fd, const std::string &dir) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd, 0);
+    dup2(fd, 1);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 2);
+    if (chdir(dir.c_str()) != 0)
+      _exit(126);
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+      args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for a child to end within the deadline: its exit code, -1 when it did not exit
+// normally, -2 when it is still running at the deadline.
+inline int wait_exit(pid_t pid, std::chrono::milliseconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (r < 0)
+      return -1;
+    if (std::chrono::steady_clock::now() >= until)
+      return -2;
+    // Polling a child's end has no descriptor to wait on; a short poll keeps it cheap.
+    poll(nullptr, 0, 20);
+  }
+}
+
+// What a receiver run behind a relay left: its exit code (-1: killed by a signal, -2:
+// still running at the deadline, then killed) and the door's bytes that the relay read
+// from the line once the receiver no longer took them.
+struct Received {
+  int code = -1;
+  std::string after;
+};
+
+// Runs a receiver on the caller's side as a terminal program sees its line: on a socket
+// whose bytes the test relays to and from the pty's master, as a terminal emulator or a
+// telnet client carries them, never on the master itself. lrzsz's receivers flush their
+// terminal as they end (TCIOFLUSH), and on a pty master that can drop their own last
+// acknowledgement before it crosses to the door's side: the door's sender then waits
+// for an answer that never comes. With stop_after > 0 the receiver gets SIGTERM once
+// that many bytes of the door's have reached it (a caller who breaks off midway).
+inline Received receive_relayed(const std::vector<std::string> &argv, int master,
+                                const std::string &dir, std::size_t stop_after = 0,
+                                std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
+  Received r;
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+    return r;
+  const pid_t pid = start_on(argv, sv[1], dir);
+  close(sv[1]);
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  std::size_t forwarded = 0;
+  bool stopped = false, timed_out = false;
+  char buf[4096];
+  auto send_all = [](int fd, const char *p, std::size_t n) {
+    while (n > 0) {
+      const ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
+      if (w <= 0)
+        return false;
+      p += w;
+      n -= std::size_t(w);
+    }
+    return true;
+  };
+  auto write_all = [](int fd, const char *p, std::size_t n) {
+    while (n > 0) {
+      const ssize_t w = write(fd, p, n);
+      if (w <= 0)
+        return;
+      p += w;
+      n -= std::size_t(w);
+    }
+  };
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timed_out = true;
+      break;
+    }
+    pollfd p[2] = {{sv[0], POLLIN, 0}, {master, POLLIN, 0}};
+    if (poll(p, 2, int(left.count())) < 0)
+      continue;
+    // The receiver's side first: once it has ended, nothing more is read from the line.
+    if (p[0].revents) {
+      const ssize_t n = read(sv[0], buf, sizeof buf);
+      if (n <= 0)
+        break;
+      write_all(master, buf, std::size_t(n));
+      continue;
+    }
+    if (p[1].revents & POLLIN) {
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0)
+        continue;
+      if (!send_all(sv[0], buf, std::size_t(n)))
+        r.after.append(buf, std::size_t(n));
+      forwarded += std::size_t(n);
+      if (stop_after > 0 && forwarded >= stop_after && !stopped) {
+        kill(pid, SIGTERM);
+        stopped = true;
+      }
+    }
+  }
+  if (timed_out)
+    kill(pid, SIGKILL);
+  r.code = wait_exit(pid, std::chrono::seconds(10));
+  if (timed_out)
+    r.code = -2;
+  close(sv[0]);
+  return r;
+}
+
+// The pids of running processes whose parent is pid.
+inline std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> found;
+  for (const auto &e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    char state = 0;
+    long parent = 0;
+    if (sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == pid &&
+        state != 'Z')
+      found.push_back(pid_t(std::stol(name)));
+  }
+  return found;
+}
+
+// Text that hardly compresses (a fixed pseudo-random sequence of letters and digits), so
+// that a report holding it spans many transfer blocks.
+inline std::string noise(std::size_t n) {
+  std::string t;
+  std::uint32_t x = 2463534242u;
+  while (t.size() < n) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    t += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"[x % 62];
+    if (t.size() % 72 == 71)
+      t += '\n';
+  }
+  return t;
+}
+
+// A board whose one report (Chevrolet, Camaro, one style) is CAR1.ZIP; the style's file
+// holds extra bytes when asked (a bigger report, bytes 0xFF for telnet).
+class RemoteDoor : public ::testing::Test {
+protected:
+  void make_board(const std::string &style_extra = "", int max_report = -5) {
+    for (const std::string &p : {door_program, interpreter, mkdb_program})
+      ASSERT_TRUE(fs::exists(p)) << p << " is not built";
+    test_support::Caller c;
+    c.connect = "9600";
+    board.write_all_files(c, 0, max_report);
+    write_file(fs::path(board.dir) / "src/Chevrolet/Camaro/Z28 2dr Coupe.txt",
+               "1995 CHEVROLET CAMARO Z28\nDEALER INVOICE REPORT\n -------------\n" + style_extra);
+    const test_support::Outcome made = test_support::run(
+        {.argv = {mkdb_program, "-q", "-o", board.dir + "/VELMORAN.DB", board.dir + "/src"}});
+    ASSERT_EQ(made.status, 0) << made.output;
+    received = board.dir + "/received";
+    fs::create_directories(received);
+  }
+  void TearDown() override {
+    if (door_pid > 0) {
+      kill(door_pid, SIGKILL);
+      wait_exit(door_pid, std::chrono::seconds(10));
+    }
+  }
+
+  // The door's environment: the interpreter, the screen dump, COM1 as given.
+  std::map<std::string, std::string> door_env(const std::string &com1) const {
+    return {{"COMSPEC", interpreter},
+            {"VELMORAN_COM1", com1},
+            {"VELMORAN_SCREEN_DUMP", board.dir + "/screen.txt"}};
+  }
+  // Starts the door in its folder; setup runs in the child first (its standard files).
+  void start_door(const std::map<std::string, std::string> &env,
+                  const std::function<void()> &setup = {}) {
+    door_pid = fork();
+    if (door_pid == 0) {
+      if (setup)
+        setup();
+      for (const auto &[k, v] : env)
+        setenv(k.c_str(), v.c_str(), 1);
+      for (const char *k : {"ZELDEBUG", "VELMORAN_LOCAL_KEYS", "VELMORAN_CHARSET"})
+        unsetenv(k);
+      if (chdir(board.dir.c_str()) != 0)
+        _exit(126);
+      execl(door_program.c_str(), door_program.c_str(), "VELMORAN.CNF", board.pcb.c_str(),
+            static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(door_pid, 0);
+  }
+  int finish_door(std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+    const int code = wait_exit(door_pid, deadline);
+    if (code != -2)
+      door_pid = -1;
+    return code;
+  }
+
+  test_support::Board board{"velm-remote"};
+  std::string received;
+  pid_t door_pid = -1;
+};
+
+} // namespace remote_door

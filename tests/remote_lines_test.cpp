@@ -1,0 +1,297 @@
+// End-to-end tests of the kinds of caller's line: the real door on its own standard input
+// and output (a pty, as an ssh login gives it) and on a telnet socket.
+#include "tests/remote_door.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+
+namespace {
+
+using namespace remote_door;
+
+// The caller's telnet client between the door's socket and the caller's terminal (the
+// pty caller's slave): IAC IAC becomes one 0xFF and every command is taken out on the
+// way in (the answers counted, never answered again), 0xFF is doubled on the way out.
+class TelnetShim {
+public:
+  TelnetShim(int net, const std::string &terminal) : net_(net) {
+    tty_ = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios t{};
+    tcgetattr(tty_, &t);
+    cfmakeraw(&t);
+    tcsetattr(tty_, TCSANOW, &t);
+    // What a telnet client offers at once: DO ECHO, DO SUPPRESS-GO-AHEAD, WILL
+    // TERMINAL-TYPE, WILL NAWS; the door answers each.
+    const char offers[] = "\xff\xfd\x01\xff\xfd\x03\xff\xfb\x18\xff\xfb\x1f";
+    (void)!send(net_, offers, sizeof offers - 1, MSG_NOSIGNAL);
+    if (pipe2(wake_, O_CLOEXEC) == 0)
+      thread_ = std::thread([this] { run(); });
+  }
+  ~TelnetShim() {
+    if (thread_.joinable()) {
+      (void)!write(wake_[1], "x", 1);
+      thread_.join();
+    }
+    for (int fd : {tty_, wake_[0], wake_[1]})
+      if (fd >= 0)
+        close(fd);
+  }
+  int commands() const { return commands_; }
+  bool saw_ff() const { return saw_ff_; }
+
+private:
+  void run() {
+    char buf[4096];
+    for (;;) {
+      pollfd p[3] = {{net_, POLLIN, 0}, {tty_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      if (poll(p, 3, -1) < 0)
+        continue;
+      if (p[2].revents)
+        return;
+      if (p[0].revents) {
+        const ssize_t n = read(net_, buf, sizeof buf);
+        if (n <= 0)
+          return;
+        const std::string data = decode(std::string_view(buf, std::size_t(n)));
+        (void)!write(tty_, data.data(), data.size());
+      }
+      if (p[1].revents & POLLIN) {
+        const ssize_t n = read(tty_, buf, sizeof buf);
+        std::string out;
+        for (ssize_t i = 0; i < n; ++i) {
+          out += buf[i];
+          if (static_cast<unsigned char>(buf[i]) == 0xFF)
+            out += buf[i];
+        }
+        for (std::size_t at = 0; at < out.size();) {
+          const ssize_t w = send(net_, out.data() + at, out.size() - at, MSG_NOSIGNAL);
+          if (w <= 0)
+            return;
+          at += std::size_t(w);
+        }
+      }
+    }
+  }
+  std::string decode(std::string_view in) {
+    std::string out;
+    for (unsigned char c : in) {
+      switch (state_) {
+      case 0:
+        if (c == 0xFF)
+          state_ = 1;
+        else
+          out += char(c);
+        break;
+      case 1: // after IAC
+        if (c == 0xFF) {
+          out += char(c);
+          saw_ff_ = true;
+          state_ = 0;
+        } else if (c >= 251 && c <= 254) { // WILL WONT DO DONT: the option follows
+          ++commands_;
+          state_ = 2;
+        } else if (c == 250) { // SB: to IAC SE
+          ++commands_;
+          state_ = 3;
+        } else {
+          ++commands_;
+          state_ = 0;
+        }
+        break;
+      case 2:
+        state_ = 0;
+        break;
+      case 3:
+        if (c == 0xFF)
+          state_ = 4;
+        break;
+      case 4:
+        state_ = c == 240 ? 0 : 3;
+        break;
+      }
+    }
+    return out;
+  }
+
+  int net_, tty_ = -1;
+  int wake_[2] = {-1, -1};
+  int state_ = 0;
+  std::atomic<int> commands_{0};
+  std::atomic<bool> saw_ff_{false};
+  std::thread thread_;
+};
+
+class RemoteLines : public RemoteDoor {
+protected:
+  void SetUp() override { ASSERT_TRUE(caller.ok()); }
+  // The door as an ssh login starts a forced command: a session of its own with the
+  // pty's slave as its controlling terminal and as standard input, output and error.
+  void start_door_on_stdio() {
+    const std::string slave = caller.slave_path();
+    start_door(door_env("stdio"), [slave] {
+      setsid();
+      const int fd = open(slave.c_str(), O_RDWR);
+      if (fd < 0)
+        _exit(125);
+      ioctl(fd, TIOCSCTTY, 0);
+      for (int to : {0, 1, 2})
+        dup2(fd, to);
+      if (fd > 2)
+        close(fd);
+      setenv("TERM", "xterm", 1); // a terminal the sysop's screen could be drawn on
+    });
+  }
+  void answer(const std::string &prompt, const std::string &keys) {
+    ASSERT_TRUE(caller.next(prompt)) << "never shown: " << prompt << "\n" << caller.seen();
+    caller.type(keys);
+  }
+  void walk_to_protocol_menu() {
+    answer("Press (Enter)", "\r");
+    answer("Select a number", "1\r");
+    answer("Select a number", "1\r");
+    answer("Select a number", "1\r");
+    answer("Select this Style (Y/N)", "Y\r");
+    answer("Is this correct? (Y/N/Q)", "Y\r");
+    ASSERT_TRUE(caller.next("Select a Protocol Letter: ")) << caller.seen();
+  }
+  int receive_with(const std::string &letter, const std::vector<std::string> &receiver) {
+    caller.type(letter + "\r");
+    EXPECT_TRUE(caller.next("Starting your download NOW!")) << caller.seen();
+    caller.stop_reading();
+    const Received r = receive_relayed(receiver, caller.master(), received);
+    caller.add_seen(r.after);
+    caller.start_reading();
+    return r.code;
+  }
+
+  test_support::PtyCaller caller;
+};
+
+// A caller on the door's standard input and output: no byte of the sysop's screen reaches
+// the line, a real rz receives the report and unzip accepts it.
+TEST_F(RemoteLines, StdioCallerTakesTheReportByZmodem) {
+  make_board();
+  start_door_on_stdio();
+  ASSERT_NO_FATAL_FAILURE(walk_to_protocol_menu());
+  EXPECT_EQ(receive_with("Z", {"rz", "-q"}), 0);
+  answer("your download was successful", "");
+  answer("Press (Enter)", "\r");
+  const fs::path got = fs::path(received) / "CAR1.ZIP";
+  ASSERT_TRUE(fs::exists(got)) << caller.seen();
+  EXPECT_EQ(test_support::run({.argv = {"unzip", "-tq", got.string()}}).status, 0);
+  answer("Select a number", "Q\r");
+  EXPECT_EQ(finish_door(), 0);
+  EXPECT_NE(read_all(board.pcb + "/CALLER").find("Download completed in VELMORAN"),
+            std::string::npos);
+  // The line starts with the door's own text: no terminal set-up (ESC [ ? ... or
+  // ESC ( B and the like) before it, and the screen kept in memory only.
+  const std::string seen = caller.seen();
+  const std::size_t welcome = seen.find("Press (Enter)");
+  ASSERT_NE(welcome, std::string::npos);
+  EXPECT_EQ(seen.find("\x1b[?"), std::string::npos) << seen.substr(0, 200);
+  EXPECT_EQ(seen.find("\x1b(B"), std::string::npos) << seen.substr(0, 200);
+  EXPECT_NE(read_all(board.dir + "/screen.txt").find("Select a number"), std::string::npos);
+}
+
+// A caller on a telnet socket the door inherited (telnet:N): the door negotiates, its
+// prompts arrive as text, and a Zmodem report whose archive holds 0xFF bytes arrives
+// whole through the caller's telnet client.
+TEST_F(RemoteLines, TelnetCallerTakesAReportWithFFBytesWhole) {
+  make_board(noise(20000));
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  constexpr int door_fd = 5;
+  const int door_end = sv[1];
+  start_door(door_env("telnet:" + std::to_string(door_fd)), [door_end] {
+    dup2(door_end, door_fd); // dup2 clears close-on-exec: the door inherits it
+  });
+  close(sv[1]);
+  TelnetShim client(sv[0], caller.slave_path());
+  ASSERT_NO_FATAL_FAILURE(walk_to_protocol_menu());
+  EXPECT_GE(client.commands(), 4); // the door answered each offer, none of it as text
+  EXPECT_EQ(caller.seen().find_first_of(std::string("\x01\x03\x18\x1f", 4)), std::string::npos);
+  EXPECT_EQ(receive_with("Z", {"rz", "-q", "-y"}), 0);
+  answer("your download was successful", "");
+  answer("Press (Enter)", "\r");
+  const fs::path got = fs::path(received) / "CAR1.ZIP";
+  ASSERT_TRUE(fs::exists(got)) << caller.seen();
+  EXPECT_NE(read_all(got).find('\xff'), std::string::npos); // the archive holds 0xFF
+  EXPECT_TRUE(client.saw_ff());                             // sent doubled
+  EXPECT_EQ(test_support::run({.argv = {"unzip", "-tq", got.string()}}).status, 0);
+  answer("Select a number", "Q\r");
+  EXPECT_EQ(finish_door(), 0);
+  close(sv[0]);
+}
+
+// Debian's own telnet client, on a pty the test holds, through a loopback listener to
+// the door on telnet:N: the client's option negotiation (forced on the listener's port
+// by the leading '-') never reaches the door's prompts as text, and the caller walks to
+// the manufacturer list and on to the models.
+TEST_F(RemoteLines, RealTelnetClientWalksToTheManufacturerList) {
+  if (test_support::run({.argv = {"sh", "-c", "command -v telnet"}}).status != 0)
+    GTEST_SKIP() << "telnet (Debian package telnet) is not installed";
+  make_board();
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof at;
+  getsockname(listener, reinterpret_cast<sockaddr *>(&at), &length);
+  const std::string port = "-" + std::to_string(ntohs(at.sin_port));
+
+  const std::string slave = caller.slave_path();
+  const pid_t client = fork();
+  if (client == 0) {
+    setsid();
+    const int fd = open(slave.c_str(), O_RDWR);
+    ioctl(fd, TIOCSCTTY, 0);
+    for (int to : {0, 1, 2})
+      dup2(fd, to);
+    setenv("TERM", "ansi", 1);
+    execlp("telnet", "telnet", "--", "127.0.0.1", port.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(client, 0);
+  pollfd p{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 20000), 1) << caller.seen();
+  const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  ASSERT_GE(connection, 0);
+  constexpr int door_fd = 5;
+  start_door(door_env("telnet:" + std::to_string(door_fd)),
+             [connection] { dup2(connection, door_fd); });
+  close(connection);
+
+  answer("Press (Enter)", "\r");
+  ASSERT_TRUE(caller.next("Select a number")) << caller.seen();
+  const std::size_t list = caller.mark();
+  answer("", "1\r");
+  // The first answer reached the door whole: the model list follows.
+  ASSERT_TRUE(caller.next("Select a number")) << caller.seen();
+  const std::string seen = caller.seen();
+  EXPECT_NE(seen.find("Chevrolet"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Camaro", list), std::string::npos) << seen;
+  // The client goes: the door sees the caller gone, logs off and ends.
+  kill(client, SIGTERM);
+  EXPECT_NE(wait_exit(client, std::chrono::seconds(10)), -2);
+  EXPECT_EQ(finish_door(), 0);
+  // The door took no byte of the negotiation as a key: its own screen shows the first
+  // answer alone after the prompt.
+  const std::string screen = read_all(board.dir + "/screen.txt");
+  const std::string typed = "Select a number (Q=Exit): 1";
+  const std::size_t shown = screen.find(typed);
+  ASSERT_NE(shown, std::string::npos) << screen;
+  const std::size_t end = screen.find('\n', shown);
+  EXPECT_EQ(screen.substr(shown + typed.size(), end - shown - typed.size()).find_first_not_of(' '),
+            std::string::npos)
+      << screen;
+}
+
+} // namespace
