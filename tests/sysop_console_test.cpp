@@ -74,6 +74,17 @@ protected:
     } while (std::chrono::steady_clock::now() < deadline);
     return s;
   }
+  // Presses the keys, then waits until the sysop flag (column 73 of row 24) is the one
+  // given (the row's other texts hold the same letters); gives the screen.
+  std::string press_until_flag(const std::string &keys, char flag) {
+    terminal.keys(keys);
+    std::string s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do
+      s = terminal.screen();
+    while (sysop_flag(s) != flag && std::chrono::steady_clock::now() < deadline);
+    return s;
+  }
   // Column 73 of row 24 holds the sysop flag.
   char sysop_flag(const std::string &s) {
     const std::string r = row(s, 24);
@@ -93,12 +104,13 @@ TEST_P(SysopConsole, KeysOnTheStatusRowsChatAndInputFile) {
   ASSERT_TRUE(has(row(s, 25), "(Home)=Help")) << s;
 
   // Alt-N twice leaves the flag blank; Alt-X then Alt-N leaves N.
-  s = press_until("M-n", 24, "N");
+  s = press_until_flag("M-n", 'N');
   EXPECT_EQ(sysop_flag(s), 'N') << s;
-  terminal.keys("M-n");
-  s = press_until("M-x", 24, "X");
+  s = press_until_flag("M-n", ' ');
+  EXPECT_EQ(sysop_flag(s), ' ') << s;
+  s = press_until_flag("M-x", 'X');
   EXPECT_EQ(sysop_flag(s), 'X') << s;
-  s = press_until("M-n", 24, "N");
+  s = press_until_flag("M-n", 'N');
   EXPECT_EQ(sysop_flag(s), 'N') << s;
 
   s = press_until("Home", 24, "Alt-  N=Next");
