@@ -365,6 +365,10 @@ Opened open(std::string_view name, Charset charset) {
     return refuse(error);
   }
   line->serial = answers_modem_lines(in_fd);
+  if (line->line_kind == LineKind::telnet) {
+    line->held = telnet_session::offer(line->session);
+    line->push_held();
+  }
   return Opened{std::move(line), {}};
 }
 

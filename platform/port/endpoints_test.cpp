@@ -267,6 +267,8 @@ TEST(TelnetEndpoint, EscapesAnswersOnceAndMakesEnterOneCR) {
   EXPECT_EQ(LineKind::telnet, line->kind());
   EXPECT_STREQ("telnet", endpoint::kind_name(line->kind()));
   EXPECT_EQ(pair.fd[0], line->line_fd());
+  // The door speaks first: it will echo and suppress go-ahead.
+  EXPECT_EQ("\xff\xfb\x01\xff\xfb\x03", read_from(pair.fd[1], 6));
 
   line->write("a\xff"
               "b");
@@ -279,7 +281,8 @@ TEST(TelnetEndpoint, EscapesAnswersOnceAndMakesEnterOneCR) {
                             "z";
   send_to(pair.fd[1], typed);
   EXPECT_EQ("x\ry\r\xffz", read_line(*line, 6));
-  EXPECT_EQ("\xff\xfb\x01\xff\xfc\x18", read_from(pair.fd[1], 6)); // WILL ECHO, WONT TTYPE
+  // DO ECHO agrees with the door's offer and is not answered again; TTYPE is refused.
+  EXPECT_EQ("\xff\xfc\x18", read_from(pair.fd[1], 3));
 
   std::string storm;
   for (int i = 0; i < 200; ++i)
@@ -293,6 +296,7 @@ TEST(Utf8Endpoint, GlyphsOutAndSplitSequencesIn) {
   Pair pair;
   auto line = open_line(pair.name("telnet:"), Charset::utf8);
   ASSERT_TRUE(line);
+  EXPECT_EQ("\xff\xfb\x01\xff\xfb\x03", read_from(pair.fd[1], 6)); // the door's offer
   line->write("\xc9\xcd\xbb\r\n");
   EXPECT_EQ("\u2554\u2550\u2557\r\n", read_from(pair.fd[1], 11));
 

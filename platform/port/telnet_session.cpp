@@ -104,6 +104,16 @@ void negotiate_option(Session &s, std::uint8_t option, std::string &replies) {
 
 } // namespace
 
+std::string offer(Session &s) {
+  std::string said;
+  for (const std::uint8_t option : {std::uint8_t(1), std::uint8_t(3)}) { // echo, go-ahead
+    Option &o = s.options[option];
+    o.ours = true;
+    answer(o, will, option, said);
+  }
+  return said;
+}
+
 std::string input(Session &s, std::string_view bytes, std::string &replies) {
   std::string out;
   out.reserve(bytes.size());

@@ -32,6 +32,12 @@ struct Session {
 // for the state already in force is not answered.
 std::string input(Session &s, std::string_view bytes, std::string &replies);
 
+// What the door says first on a telnet line: it will echo and suppress go-ahead, so a
+// client that was handed over without negotiating (a plain listener) types character by
+// character and leaves the echo to the door. Both count as in force: a client that agrees
+// (DO) gets no further answer; one that refuses (DONT) is answered WONT once.
+std::string offer(Session &s);
+
 // What the door sends, with every 0xFF doubled.
 std::string output(std::string_view data);
 

@@ -96,6 +96,18 @@ TEST(TelnetSession, EachRequestAnsweredOnceAndStormsEnd) {
   EXPECT_EQ("", replies);
 }
 
+// A plain listener hands the socket over un-negotiated: the door offers to echo and to
+// suppress go-ahead; the client's agreement is not answered again, a refusal once.
+TEST(TelnetSession, TheDoorsOfferAndItsAnswers) {
+  telnet_session::Session s;
+  EXPECT_EQ(cmd(WILL, ECHO_) + cmd(WILL, SGA), telnet_session::offer(s));
+  std::string replies;
+  EXPECT_EQ("k", telnet_session::input(s, cmd(DO, ECHO_) + cmd(DO, SGA) + "k", replies));
+  EXPECT_EQ("", replies);
+  telnet_session::input(s, cmd(DONT, SGA), replies);
+  EXPECT_EQ(cmd(WONT, SGA), replies);
+}
+
 TEST(TelnetSession, OutputDoublesFF) {
   EXPECT_EQ(std::string({'a', IAC, IAC, 'b'}), telnet_session::output(std::string{'a', IAC, 'b'}));
 }
