@@ -109,10 +109,6 @@ TEST(PcbconvDoor, RemoteCallerFromDorinfoOverALineTheTestHolds) {
   for (ssize_t n; (n = read(line, buffer, sizeof buffer)) > 0;)
     sent.append(buffer, std::size_t(n));
   close(line);
-  if (sent.empty())
-    GTEST_SKIP() << "the door has no line driver on this branch yet: it ran the remote caller "
-                    "from the local keyboard, and nothing reached COM1 ("
-                 << port << ")";
   EXPECT_TRUE(has(sent, "Sorry BUT you have taken ALL the reports your allowed")) << sent;
 }
 
