@@ -402,6 +402,7 @@ TEST(Opener, ComPortFromTheEnvironment) {
   endpoints::Opened opened = endpoints::open_com_port(2);
   ASSERT_TRUE(opened.line) << opened.error;
   EXPECT_EQ(LineKind::telnet, opened.line->kind());
+  EXPECT_EQ("\xff\xfb\x01\xff\xfb\x03", read_from(pair.fd[1], 6)); // the door's offer
   opened.line->write("\xdb");
   EXPECT_EQ("\u2588", read_from(pair.fd[1], 3));
 
