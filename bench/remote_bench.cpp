@@ -7,6 +7,7 @@
 #include "bench/pty_run.h"
 #include "bench/screen_file.h"
 #include "tests/support/board.h"
+#include "tests/support/process.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -74,25 +75,9 @@ struct Line {
   }
 };
 
-// Runs argv with its standard input and output on fd (in folder dir); its exit status.
-pid_t start_on(const std::vector<std::string> &argv, int fd, const std::string &dir) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fd, 0);
-    dup2(fd, 1);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 2);
-    if (chdir(dir.c_str()) != 0)
-      _exit(126);
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-      args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
-}
+using test_support::start_on;
+
+// The exit status of a started program.
 int wait_status(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);

@@ -1,23 +1,14 @@
 // The sysop's console on a headless door with a remote caller on a pty: the console in a
 // real terminal (tmux) shows the caller's screen and status rows, chats with the caller
 // through F10, detaches with Ctrl-], and the call goes on to its end.
-#include "tests/spine_board.h"
-#include "tests/support/terminal.h"
+#include "tests/sysop_tmux.h"
 
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <csignal>
-#include <string>
 #include <sys/stat.h>
 
 namespace {
 
-using namespace spine;
-
-std::string shq(const std::string &s) {
-  return "'" + s + "'";
-}
+using namespace sysop_tmux;
 
 bool wait_for_socket(const std::string &path) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -28,13 +19,6 @@ bool wait_for_socket(const std::string &path) {
     poll(nullptr, 0, 10);
   }
   return false;
-}
-
-std::string typed(const std::string &text) {
-  std::string names;
-  for (char c : text)
-    names += (c == ' ' ? std::string("Space") : std::string(1, c)) + " ";
-  return names;
 }
 
 class ConsoleRemote : public ::testing::Test {

@@ -1,78 +1,16 @@
 // End-to-end tests of a remote call: the real velmoran on a pty pair as the caller's line,
 // a scripted caller answering the prompts, the report received by a real rz.
-#include "tests/support/board.h"
-#include "tests/support/process.h"
-#include "tests/support/pty_caller.h"
-
-#include <gtest/gtest.h>
-
-#include <csignal>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <poll.h>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-namespace fs = std::filesystem;
+#include "tests/remote_door.h"
 
 namespace {
 
-const std::string build_dir = VELMORAN_BUILD_DIR;
-const std::string door_program = build_dir + "/door/velmoran";
-const std::string interpreter = build_dir + "/shell/velmcmd";
-const std::string mkdb_program = build_dir + "/tools/velmoran-mkdb";
+using namespace remote_door;
 
-std::string read_all(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path &p, const std::string &bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-// Starts a receiver (rz, say) on the caller's side of the line, in folder dir.
-pid_t start_receiver(const std::vector<std::string> &argv, int line, const std::string &dir) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(line, 0);
-    dup2(line, 1);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 2);
-    if (chdir(dir.c_str()) != 0)
-      _exit(126);
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-      args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-class RemoteCall : public ::testing::Test {
+class RemoteCall : public RemoteCaller {
 protected:
   void SetUp() override {
-    for (const std::string &p : {door_program, interpreter, mkdb_program})
-      ASSERT_TRUE(fs::exists(p)) << p << " is not built";
-    ASSERT_TRUE(caller.ok());
-    test_support::Caller c;
-    c.connect = "9600";
-    board.write_all_files(c, 0, -5); // unlimited reports
-    write_file(fs::path(board.dir) / "src/Chevrolet/Camaro/Z28 2dr Coupe.txt",
-               "1995 CHEVROLET CAMARO Z28\nDEALER INVOICE REPORT\n -------------\n");
-    const test_support::Outcome made = test_support::run(
-        {.argv = {mkdb_program, "-q", "-o", board.dir + "/VELMORAN.DB", board.dir + "/src"}});
-    ASSERT_EQ(made.status, 0) << made.output;
-    received = board.dir + "/received";
-    fs::create_directories(received);
+    ASSERT_NO_FATAL_FAILURE(RemoteCaller::SetUp());
+    ASSERT_NO_FATAL_FAILURE(make_board()); // unlimited reports
   }
   void TearDown() override {
     if (door.pid > 0) {
@@ -81,6 +19,8 @@ protected:
     }
   }
 
+  // The door by the general runner, so that its own output is kept for the failure
+  // messages.
   void start_door(std::map<std::string, std::string> env = {}) {
     env.emplace("COMSPEC", interpreter);
     env.emplace("VELMORAN_COM1", caller.slave_path());
@@ -92,29 +32,15 @@ protected:
                                 .deadline = std::chrono::seconds(60)});
     ASSERT_GT(door.pid, 0);
   }
-  // Answers a prompt once it has been shown.
-  void answer(const std::string &prompt, const std::string &keys) {
-    ASSERT_TRUE(caller.next(prompt)) << "never shown: " << prompt << "\n" << caller.seen();
-    caller.type(keys);
-  }
-  // From the welcome to the protocol menu: the one manufacturer, model and style.
-  void walk_to_protocol_menu() {
-    answer("Press (Enter)", "\r");
-    answer("Select a number", "1\r");
-    answer("Select a number", "1\r");
-    answer("Select a number", "1\r");
-    answer("Select this Style (Y/N)", "Y\r");
-    answer("Is this correct? (Y/N/Q)", "Y\r");
-    ASSERT_TRUE(caller.next("Select a Protocol Letter: ")) << caller.seen();
-  }
-  // Picks the protocol, lets the receiver take the report, gives its exit code.
+  // Picks the protocol, lets the receiver take the report on the pty's master itself (no
+  // relay), gives its exit code.
   int receive_with(const std::string &letter, const std::vector<std::string> &receiver) {
     caller.type(letter + "\r");
     // The sender greets or waits for the receiver; what the reader took of a Zmodem
     // greeting, sz sends again.
     EXPECT_TRUE(caller.next("Starting your download NOW!")) << caller.seen();
     caller.stop_reading();
-    const pid_t rz = start_receiver(receiver, caller.master(), received);
+    const pid_t rz = start_on(receiver, caller.master(), received);
     int status = 0;
     waitpid(rz, &status, 0);
     caller.start_reading();
@@ -127,9 +53,6 @@ protected:
     return o.status;
   }
 
-  test_support::PtyCaller caller;
-  test_support::Board board{"velm-remote"};
-  std::string received;
   test_support::Process door;
   std::string door_output;
 };

@@ -43,25 +43,7 @@ inline void write_file(const fs::path &p, const std::string &bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
-// Starts a program in dir with its standard input and output on fd (error on /dev/null).
-inline pid_t start_on(const std::vector<std::string> &argv, int fd, const std::string &dir) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fd, 0);
-    dup2(fd, 1);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 2);
-    if (chdir(dir.c_str()) != 0)
-      _exit(126);
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-      args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
-}
+using test_support::start_on;
 
 // Waits for a child to end within the deadline: its exit code, -1 when it did not exit
 // normally, -2 when it is still running at the deadline.
@@ -266,6 +248,46 @@ protected:
   test_support::Board board{"velm-remote"};
   std::string received;
   pid_t door_pid = -1;
+};
+
+// The door with a scripted caller on a pty: the caller's answers to the prompts, the walk
+// to the protocol menu, and a receiver run behind a relay on the caller's side.
+class RemoteCaller : public RemoteDoor {
+protected:
+  void SetUp() override { ASSERT_TRUE(caller.ok()); }
+  void start_on_pty() { start_door(door_env(caller.slave_path())); }
+  // Answers a prompt once it has been shown.
+  void answer(const std::string &prompt, const std::string &keys) {
+    ASSERT_TRUE(caller.next(prompt)) << "never shown: " << prompt << "\n" << caller.seen();
+    caller.type(keys);
+  }
+  // From the manufacturer list to the protocol menu: the one manufacturer, model and style.
+  void walk_from_manufacturers() {
+    answer("Select a number", "1\r");
+    answer("Select a number", "1\r");
+    answer("Select a number", "1\r");
+    answer("Select this Style (Y/N)", "Y\r");
+    answer("Is this correct? (Y/N/Q)", "Y\r");
+    ASSERT_TRUE(caller.next("Select a Protocol Letter: ")) << caller.seen();
+  }
+  // From the welcome to the protocol menu.
+  void walk_to_protocol_menu() {
+    answer("Press (Enter)", "\r");
+    walk_from_manufacturers();
+  }
+  // Picks the protocol and runs the receiver on the line: its exit code (-2: still
+  // running after the deadline, then killed).
+  int receive_with(const std::string &letter, const std::vector<std::string> &receiver) {
+    caller.type(letter + "\r");
+    EXPECT_TRUE(caller.next("Starting your download NOW!")) << caller.seen();
+    caller.stop_reading();
+    const Received r = receive_relayed(receiver, caller.master(), received);
+    caller.add_seen(r.after);
+    caller.start_reading();
+    return r.code;
+  }
+
+  test_support::PtyCaller caller;
 };
 
 } // namespace remote_door

@@ -1,40 +1,12 @@
 // End-to-end hang-ups: the real velmoran on a pty pair, a caller who hangs up at each
 // prompt of a pass in turn; every run must end in the whole log-off and leave nothing behind.
-#include "tests/support/board.h"
-#include "tests/support/process.h"
-#include "tests/support/pty_caller.h"
+#include "tests/remote_door.h"
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <termios.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-const std::string build_dir = VELMORAN_BUILD_DIR;
-const std::string door_program = build_dir + "/door/velmoran";
-const std::string interpreter = build_dir + "/shell/velmcmd";
-const std::string mkdb_program = build_dir + "/tools/velmoran-mkdb";
-
-std::string read_all(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path &p, const std::string &bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+using namespace remote_door;
 
 // A style text with `equipment` lines in its standard-equipment section.
 std::string style_text(const std::string &title, int equipment) {

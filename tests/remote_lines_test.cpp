@@ -125,9 +125,8 @@ private:
   std::thread thread_;
 };
 
-class RemoteLines : public RemoteDoor {
+class RemoteLines : public RemoteCaller {
 protected:
-  void SetUp() override { ASSERT_TRUE(caller.ok()); }
   // The door as an ssh login starts a forced command: a session of its own with the
   // pty's slave as its controlling terminal and as standard input, output and error.
   void start_door_on_stdio() {
@@ -145,30 +144,6 @@ protected:
       setenv("TERM", "xterm", 1); // a terminal the sysop's screen could be drawn on
     });
   }
-  void answer(const std::string &prompt, const std::string &keys) {
-    ASSERT_TRUE(caller.next(prompt)) << "never shown: " << prompt << "\n" << caller.seen();
-    caller.type(keys);
-  }
-  void walk_to_protocol_menu() {
-    answer("Press (Enter)", "\r");
-    answer("Select a number", "1\r");
-    answer("Select a number", "1\r");
-    answer("Select a number", "1\r");
-    answer("Select this Style (Y/N)", "Y\r");
-    answer("Is this correct? (Y/N/Q)", "Y\r");
-    ASSERT_TRUE(caller.next("Select a Protocol Letter: ")) << caller.seen();
-  }
-  int receive_with(const std::string &letter, const std::vector<std::string> &receiver) {
-    caller.type(letter + "\r");
-    EXPECT_TRUE(caller.next("Starting your download NOW!")) << caller.seen();
-    caller.stop_reading();
-    const Received r = receive_relayed(receiver, caller.master(), received);
-    caller.add_seen(r.after);
-    caller.start_reading();
-    return r.code;
-  }
-
-  test_support::PtyCaller caller;
 };
 
 // A caller on the door's standard input and output: no byte of the sysop's screen reaches

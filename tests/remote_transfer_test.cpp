@@ -6,36 +6,11 @@ namespace {
 
 using namespace remote_door;
 
-class RemoteTransfer : public RemoteDoor {
+class RemoteTransfer : public RemoteCaller {
 protected:
-  void SetUp() override { ASSERT_TRUE(caller.ok()); }
-  void start_on_pty() { start_door(door_env(caller.slave_path())); }
-  void answer(const std::string &prompt, const std::string &keys) {
-    ASSERT_TRUE(caller.next(prompt)) << "never shown: " << prompt << "\n" << caller.seen();
-    caller.type(keys);
-  }
-  void walk_to_protocol_menu() {
-    answer("Select a number", "1\r");
-    answer("Select a number", "1\r");
-    answer("Select a number", "1\r");
-    answer("Select this Style (Y/N)", "Y\r");
-    answer("Is this correct? (Y/N/Q)", "Y\r");
-    ASSERT_TRUE(caller.next("Select a Protocol Letter: ")) << caller.seen();
-  }
-  // Picks the protocol and runs the receiver on the line: its exit code (-2: still
-  // running after the deadline, then killed).
-  int receive_with(const std::string &letter, const std::vector<std::string> &receiver) {
-    caller.type(letter + "\r");
-    EXPECT_TRUE(caller.next("Starting your download NOW!")) << caller.seen();
-    caller.stop_reading();
-    const Received r = receive_relayed(receiver, caller.master(), received);
-    caller.add_seen(r.after);
-    caller.start_reading();
-    return r.code;
-  }
   // One whole pass: the report by the protocol, judged successful, back at the list.
   void take_report(const std::string &letter, const std::vector<std::string> &receiver) {
-    ASSERT_NO_FATAL_FAILURE(walk_to_protocol_menu());
+    ASSERT_NO_FATAL_FAILURE(walk_from_manufacturers());
     // Each report of a call has its own name: CAR1.ZIP, CAR2.ZIP, ...
     const std::string seen = caller.seen();
     const std::string intro = "of your report \"";
@@ -66,8 +41,6 @@ protected:
       ++n;
     return n;
   }
-
-  test_support::PtyCaller caller;
 };
 
 struct ProtocolCase {
@@ -129,7 +102,7 @@ TEST_F(RemoteTransfer, ReceiverStoppedMidwayLeavesTheAccountUnchanged) {
   write_file(board.dir + "/VELMORAN.USR", account_before);
   start_on_pty();
   answer("Press (Enter)", "\r");
-  ASSERT_NO_FATAL_FAILURE(walk_to_protocol_menu());
+  ASSERT_NO_FATAL_FAILURE(walk_from_manufacturers());
   caller.type("Z\r");
   ASSERT_TRUE(caller.next("Starting your download NOW!")) << caller.seen();
   caller.stop_reading();
@@ -153,7 +126,7 @@ TEST_F(RemoteTransfer, HangUpDuringATransferEndsItWithinSeconds) {
   make_board(noise(300000), 3);
   start_on_pty();
   answer("Press (Enter)", "\r");
-  ASSERT_NO_FATAL_FAILURE(walk_to_protocol_menu());
+  ASSERT_NO_FATAL_FAILURE(walk_from_manufacturers());
   caller.type("Z\r");
   ASSERT_TRUE(caller.next("Starting your download NOW!")) << caller.seen();
   // The sender's first bytes are on the line: the transfer has begun.

@@ -1,41 +1,20 @@
 // The sysop's keys pressed on a running door inside a real terminal (tmux), as xterm and
 // as screen: the status rows they draw, chat, input from a file,
 // the log-off, and the sysop's terminal modes as they were once the door has ended.
-#include "tests/spine_board.h"
-#include "tests/support/terminal.h"
+#include "tests/sysop_tmux.h"
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <string>
 #include <sys/stat.h>
 
 namespace {
 
-using namespace spine;
+using namespace sysop_tmux;
 
-std::string shq(const std::string &s) {
-  return "'" + s + "'";
-}
-
-std::string row(const std::string &screen, int n) {
-  std::size_t at = 0;
-  for (int i = 1; i < n && at != std::string::npos; ++i) {
-    at = screen.find('\n', at);
-    if (at != std::string::npos)
-      ++at;
-  }
-  if (at == std::string::npos)
-    return {};
-  return screen.substr(at, screen.find('\n', at) - at);
-}
-
-class SysopConsole : public ::testing::TestWithParam<const char *> {
+class SysopConsole : public SysopTmux {
 protected:
   void SetUp() override {
-    if (!test_support::tmux_available())
-      GTEST_SKIP() << "tmux is missing";
-    ASSERT_TRUE(exists(door_program())) << door_program() << " is not built";
+    SysopTmux::SetUp();
+    if (set_up_stopped())
+      return;
     // A board with five conferences; the caller has joined 0 and 2 and has a password.
     board.write_all_files(Caller{}, 0, -5);
     board.write_dat({{108, "5"}});
@@ -45,34 +24,11 @@ protected:
     write_all(board.pcb + "/USERS", users);
   }
 
-  // Starts the door in the board's folder; the pane's shell stays after it ends and says
-  // its exit code and whether the terminal's modes are the ones it had before.
-  void start(const std::string &env = "") {
-    const std::string command =
-        "read go; s=$(stty -g); cd " + shq(board.dir) +
-        " && env -u VELMORAN_LOCAL_KEYS -u VELMORAN_SCREEN_DUMP -u ZELDEBUG LC_ALL=C.UTF-8"
-        " COMSPEC=" +
-        shq(interpreter()) + " SHELL=/bin/sh " + env + " " + door_program() + " VELMORAN.CNF " +
-        shq(board.pcb) +
-        "; echo door-ended-$?; [ \"$(stty -g)\" = \"$s\" ] && echo modes-same || echo "
-        "modes-changed; read stay";
-    ASSERT_TRUE(terminal.start({.command = command, .term = GetParam()}));
-    terminal.keys("Enter");
-  }
-  std::string wait_for(const std::string &text) {
-    return terminal.wait_for(text, std::chrono::seconds(20));
-  }
+  void start(const std::string &env = "") { start_door("SHELL=/bin/sh " + env); }
   // Presses the keys, then waits until row 24 or 25 shows the text; gives the screen.
   std::string press_until(const std::string &keys, int row_n, const std::string &text) {
     terminal.keys(keys);
-    std::string s;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    do {
-      s = terminal.screen();
-      if (has(row(s, row_n), text))
-        break;
-    } while (std::chrono::steady_clock::now() < deadline);
-    return s;
+    return wait_row(row_n, text);
   }
   // Presses the keys, then waits until the sysop flag (column 73 of row 24) is the one
   // given (the row's other texts hold the same letters); gives the screen.
@@ -91,9 +47,6 @@ protected:
     return r.size() >= 73 ? r[72] : '?';
   }
   std::string sys_record() { return read_all(board.pcb + "/PCBOARD.SYS"); }
-
-  Board board;
-  test_support::Terminal terminal;
 };
 
 TEST_P(SysopConsole, KeysOnTheStatusRowsChatAndInputFile) {

@@ -1,82 +1,29 @@
 // The sysop's keys on a door in a real terminal (tmux) while a remote caller is on a pty:
 // chat seen on both screens, the sysop's shell with the real bash left by EXIT, and the
 // keys of the sysop's terminal reaching the door as xterm and as screen.
-#include "tests/spine_board.h"
-#include "tests/support/terminal.h"
+#include "tests/sysop_tmux.h"
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <string>
 #include <vector>
 
 namespace {
 
-using namespace spine;
+using namespace sysop_tmux;
 
-std::string shq(const std::string &s) {
-  return "'" + s + "'";
-}
-
-std::string row(const std::string &screen, int n) {
-  std::size_t at = 0;
-  for (int i = 1; i < n && at != std::string::npos; ++i) {
-    at = screen.find('\n', at);
-    if (at != std::string::npos)
-      ++at;
-  }
-  if (at == std::string::npos)
-    return {};
-  return screen.substr(at, screen.find('\n', at) - at);
-}
-
-// tmux key names for a text typed at the sysop's keyboard.
-std::string typed(const std::string &text) {
-  std::string names;
-  for (char c : text)
-    names += (c == ' ' ? std::string("Space") : std::string(1, c)) + " ";
-  return names;
-}
-
-class SysopRemote : public ::testing::TestWithParam<const char *> {
+class SysopRemote : public SysopTmux {
 protected:
   void SetUp() override {
-    if (!test_support::tmux_available())
-      GTEST_SKIP() << "tmux is missing";
-    ASSERT_TRUE(exists(door_program())) << door_program() << " is not built";
+    SysopTmux::SetUp();
+    if (set_up_stopped())
+      return;
     ASSERT_TRUE(caller.ok());
     Caller c;
     c.connect = "9600";
     board.write_all_files(c, 0, -5);
   }
 
-  // The door in the board's folder on the pty's line; the pane's shell stays after it ends
-  // and says its exit code and whether the terminal's modes are the ones it had before.
+  // The door in the board's folder on the pty's line.
   void start(const std::string &env = "SHELL=/bin/sh") {
-    const std::string command =
-        "read go; s=$(stty -g); cd " + shq(board.dir) +
-        " && env -u VELMORAN_LOCAL_KEYS -u VELMORAN_SCREEN_DUMP -u ZELDEBUG LC_ALL=C.UTF-8"
-        " COMSPEC=" +
-        shq(interpreter()) + " VELMORAN_COM1=" + shq(caller.slave_path()) + " " + env + " " +
-        door_program() + " VELMORAN.CNF " + shq(board.pcb) +
-        "; echo door-ended-$?; [ \"$(stty -g)\" = \"$s\" ] && echo modes-same || echo "
-        "modes-changed; read stay";
-    ASSERT_TRUE(terminal.start({.command = command, .term = GetParam()}));
-    terminal.keys("Enter");
-  }
-  std::string wait_for(const std::string &text) {
-    return terminal.wait_for(text, std::chrono::seconds(20));
-  }
-  // Waits until row 24 or 25 of the pane shows the text; gives the screen.
-  std::string wait_row(int row_n, const std::string &text) {
-    std::string s;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    do {
-      s = terminal.screen();
-      if (has(row(s, row_n), text))
-        break;
-    } while (std::chrono::steady_clock::now() < deadline);
-    return s;
+    start_door("VELMORAN_COM1=" + shq(caller.slave_path()) + " " + env);
   }
   // The caller answers the first prompt; both screens show the manufacturer list.
   void to_the_list() {
@@ -102,8 +49,6 @@ protected:
   }
 
   test_support::PtyCaller caller;
-  Board board;
-  test_support::Terminal terminal;
 };
 
 // F10: what either side types shows on both screens; the caller's ESC is a character of

@@ -210,4 +210,23 @@ Outcome run(const Command &c) {
   return finish(p);
 }
 
+pid_t start_on(const std::vector<std::string> &argv, int fd, const std::string &dir) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd, 0);
+    dup2(fd, 1);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 2);
+    if (chdir(dir.c_str()) != 0)
+      _exit(126);
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+      args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
 } // namespace test_support

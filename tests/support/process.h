@@ -52,4 +52,8 @@ Outcome finish(Process &p);
 // start and finish.
 Outcome run(const Command &c);
 
+// Starts a program in folder dir with its standard input and output on fd (a line's end)
+// and its standard error on /dev/null; the caller waits for it. -1 when fork failed.
+pid_t start_on(const std::vector<std::string> &argv, int fd, const std::string &dir);
+
 } // namespace test_support
