@@ -53,9 +53,8 @@ TEST(DialogueEnd, AccountingFilePathTooLongToHoldIsRefused) {
   Board b;
   b.write_all_files(Caller{}, 0, 5);
   write_config_with_user_file(b, b.dir + "/" + std::string(250, 'd') + "/VELMORAN.USR");
-  DoorRun r = run_door(
-      b,
-      {.args = {"VELMORAN.CNF", b.pcb}, .answers = {{"(15 second delay)", "\r"}}});
+  DoorRun r =
+      run_door(b, {.args = {"VELMORAN.CNF", b.pcb}, .answers = {{"(15 second delay)", "\r"}}});
   EXPECT_EQ(99, r.exit_code) << r.screen;
   EXPECT_TRUE(has(read_all(b.dir + "/$door.err"), " UserFile is too long")) << r.screen;
   EXPECT_FALSE(has(r.screen, "Manufacturer's List"));
