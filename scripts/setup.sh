@@ -3,7 +3,7 @@
 # missing. As root it uses apt-get; otherwise sudo when it may, else it names them.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libgtest-dev libzip-dev libncurses-dev lrzsz
+packages=(build-essential cmake pkg-config libgtest-dev libzip-dev zlib1g-dev libncurses-dev lrzsz
           unzip zip tmux socat telnet)
 
 missing=()
