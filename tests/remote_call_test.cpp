@@ -32,20 +32,6 @@ protected:
                                 .deadline = std::chrono::seconds(60)});
     ASSERT_GT(door.pid, 0);
   }
-  // Picks the protocol, lets the receiver take the report on the pty's master itself (no
-  // relay), gives its exit code.
-  int receive_with(const std::string &letter, const std::vector<std::string> &receiver) {
-    caller.type(letter + "\r");
-    // The sender greets or waits for the receiver; what the reader took of a Zmodem
-    // greeting, sz sends again.
-    EXPECT_TRUE(caller.next("Starting your download NOW!")) << caller.seen();
-    caller.stop_reading();
-    const pid_t rz = start_on(receiver, caller.master(), received);
-    int status = 0;
-    waitpid(rz, &status, 0);
-    caller.start_reading();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
   int finish_door() {
     test_support::Outcome o = test_support::finish(door);
     door.pid = -1;
