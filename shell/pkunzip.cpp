@@ -71,19 +71,19 @@ bool parse(const std::vector<std::string> &args, Options &o, const host_io::Stre
 // Which stored names the member patterns stand for. A pattern without a directory matches
 // the stored name's last component; one with a directory the whole name.
 struct Matcher {
-  struct Spec {
+  struct Pattern {
     std::string pattern; // separators as /
     bool with_dir, wildcards;
   };
-  std::vector<Spec> specs;
+  std::vector<Pattern> patterns;
 
   explicit Matcher(const std::vector<std::string> &given) {
     for (const std::string &g : given) {
-      Spec s{g, g.find_first_of("\\/") != std::string::npos, dos_wildcard::has_wildcards(g)};
+      Pattern s{g, g.find_first_of("\\/") != std::string::npos, dos_wildcard::has_wildcards(g)};
       for (char &c : s.pattern)
         if (c == '\\')
           c = '/';
-      specs.push_back(std::move(s));
+      patterns.push_back(std::move(s));
     }
   }
 
@@ -101,9 +101,9 @@ struct Matcher {
   bool operator()(std::string_view stored) const {
     if (stored.empty() || stored.back() == '/')
       return false; // a directory entry
-    if (specs.empty())
+    if (patterns.empty())
       return true;
-    for (const Spec &s : specs) {
+    for (const Pattern &s : patterns) {
       if (!s.with_dir && !s.wildcards) {
         if (ends_as_component(stored, s.pattern))
           return true;

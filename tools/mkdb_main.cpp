@@ -49,13 +49,13 @@ struct Options {
 };
 
 enum class Takes { nothing, value };
-struct OptionSpec {
+struct OptionEntry {
   const char *short_name;
   const char *long_name;
   Takes takes;
   void (*apply)(Options &, const char *value);
 };
-constexpr OptionSpec option_table[] = {
+constexpr OptionEntry option_table[] = {
     {"-o", "--output", Takes::value, [](Options &o, const char *v) { o.output = v; }},
     {"-r", "--repack", Takes::nothing, [](Options &o, const char *) { o.repack = true; }},
     {"-p", "--progress", Takes::nothing, [](Options &o, const char *) { o.progress = true; }},
@@ -73,8 +73,8 @@ std::string parse(int argc, char **argv, Options &options) {
       options.source = arg;
       continue;
     }
-    const OptionSpec *option = nullptr;
-    for (const OptionSpec &s : option_table)
+    const OptionEntry *option = nullptr;
+    for (const OptionEntry &s : option_table)
       if (std::strcmp(arg, s.short_name) == 0 || std::strcmp(arg, s.long_name) == 0)
         option = &s;
     if (!option)

@@ -35,12 +35,12 @@ Terminal::~Terminal() {
   kill();
 }
 
-bool Terminal::start(const TerminalSpec &spec) {
+bool Terminal::start(const TerminalSetup &setup) {
   std::vector<std::string> args = {"start-server", ";"};
-  if (!spec.term.empty())
-    args.insert(args.end(), {"set-option", "-g", "default-terminal", spec.term, ";"});
-  args.insert(args.end(), {"new-session", "-d", "-x", std::to_string(spec.columns), "-y",
-                           std::to_string(spec.rows), "-s", "door", spec.command});
+  if (!setup.term.empty())
+    args.insert(args.end(), {"set-option", "-g", "default-terminal", setup.term, ";"});
+  args.insert(args.end(), {"new-session", "-d", "-x", std::to_string(setup.columns), "-y",
+                           std::to_string(setup.rows), "-s", "door", setup.command});
   started_ = true; // whatever came of it, the server is ours to kill
   return tmux(socket_, args).status == 0;
 }

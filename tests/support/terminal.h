@@ -9,7 +9,7 @@ namespace test_support {
 
 bool tmux_available();
 
-struct TerminalSpec {
+struct TerminalSetup {
   std::string command;   // run by tmux in the pane (tmux hands it to its shell)
   std::string term = {}; // TERM inside the pane; empty: tmux's own default
   int columns = 80, rows = 25;
@@ -22,7 +22,7 @@ public:
   Terminal(const Terminal &) = delete;
   Terminal &operator=(const Terminal &) = delete;
 
-  bool start(const TerminalSpec &spec);
+  bool start(const TerminalSetup &setup);
   // Copies everything the pane's programs write to the terminal onto the end of the file.
   bool record_to(const std::string &path);
   // Sends tmux key names separated by blanks ("2 Enter", "F5", "M-x").
