@@ -3,23 +3,13 @@
 #include "convert/door32.h"
 
 #include "common/pcboard_records.h"
+#include "convert/drop_lines_for_tests.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 namespace {
-
-std::vector<std::string> lines(const std::string &text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r')
-      l.pop_back();
-    out.push_back(l);
-  }
-  return out;
-}
 
 std::string bytes_at(const std::string &b, std::size_t at, std::size_t n) {
   return b.substr(at, n);

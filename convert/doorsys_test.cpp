@@ -3,23 +3,13 @@
 #include "convert/doorsys.h"
 
 #include "common/pcboard_records.h"
+#include "convert/drop_lines_for_tests.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 namespace {
-
-std::vector<std::string> lines(const std::string &text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r')
-      l.pop_back();
-    out.push_back(l);
-  }
-  return out;
-}
 
 // The 52 lines, numbered as the format counts them.
 const char *long_form = "COM2:\r\n"            // 1
