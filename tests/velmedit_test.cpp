@@ -37,21 +37,23 @@ TEST(VelmeditTerminal, ChangeMaxReportWriteAndQuit) {
   test_support::Terminal terminal;
   ASSERT_TRUE(terminal.start({.command = command}));
   using std::chrono::seconds;
-  std::string s = terminal.wait_for("Velmoran Editor Version 1.0Beta", seconds(20));
+  std::string s = terminal.wait_for_all(
+      {"Velmoran Editor Version 1.0Beta", "monitor in video mode"}, seconds(20));
   ASSERT_TRUE(has(s, "monitor in video mode")) << s;
   terminal.keys("Enter"); // ends the title's wait
-  s = terminal.wait_for("Use arrow keys to change selection", seconds(20));
+  s = terminal.wait_for_all({"Use arrow keys to change selection", "Configure"}, seconds(20));
   ASSERT_TRUE(has(s, "Configure")) << s;
   terminal.keys("c");
-  s = terminal.wait_for("Configuration Editor", seconds(20));
+  s = terminal.wait_for_all({"Configuration Editor", "MaxReport", "OutputConf"}, seconds(20));
   ASSERT_TRUE(has(s, "MaxReport")) << s;
   terminal.keys("m");
-  s = terminal.wait_for("Maximum Reports = 5", seconds(20));
+  s = terminal.wait_for_all({"Maximum Reports = 5", "Enter New Maximum:"}, seconds(20));
   ASSERT_TRUE(has(s, "Enter New Maximum:")) << s;
   terminal.keys("3 Enter");
   s = terminal.wait_for("OutputConf", seconds(20));
   terminal.keys("o");
-  s = terminal.wait_for("Create new configuration file (Y/n):", seconds(20));
+  s = terminal.wait_for_all({"Create new configuration file (Y/n):", "Maximum Reports        = 3"},
+                            seconds(20));
   ASSERT_TRUE(has(s, "Maximum Reports        = 3")) << s;
   terminal.keys("Enter");
   s = terminal.wait_for("OutputConf", seconds(20));

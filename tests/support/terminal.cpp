@@ -70,11 +70,19 @@ std::string Terminal::screen(bool colours) {
 }
 
 std::string Terminal::wait_for(const std::string &text, std::chrono::milliseconds deadline) {
+  return wait_for_all({text}, deadline);
+}
+
+std::string Terminal::wait_for_all(std::initializer_list<std::string> texts,
+                                   std::chrono::milliseconds deadline) {
   const auto end = std::chrono::steady_clock::now() + deadline;
   std::string s;
   for (;;) {
     s = screen();
-    if (s.find(text) != std::string::npos || std::chrono::steady_clock::now() >= end)
+    bool all = true;
+    for (const std::string &text : texts)
+      all = all && s.find(text) != std::string::npos;
+    if (all || std::chrono::steady_clock::now() >= end)
       return s;
     std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the poll interval only
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
 
 namespace test_support {
@@ -33,6 +34,10 @@ public:
   // Waits until the pane shows the text or the deadline passes; gives the last capture.
   std::string wait_for(const std::string &text,
                        std::chrono::milliseconds deadline = std::chrono::seconds(20));
+  // The same for several texts at once: a full-screen program draws a window in pieces, so
+  // one text on the pane does not mean the rest of the window is there yet.
+  std::string wait_for_all(std::initializer_list<std::string> texts,
+                           std::chrono::milliseconds deadline = std::chrono::seconds(20));
   void kill();
   bool started() const { return started_; }
 
