@@ -65,7 +65,7 @@ inline int wait_exit(pid_t pid, std::chrono::milliseconds deadline) {
 
 // What a receiver run behind a relay left: its exit code (-1: killed by a signal, -2:
 // still running at the deadline, then killed) and the door's bytes that the relay read
-// from the line once the receiver no longer took them.
+// from the line once the receiver no longer took them or took after its transfer ended.
 struct Received {
   int code = -1;
   std::string after;
@@ -89,6 +89,7 @@ inline Received receive_relayed(const std::vector<std::string> &argv, int master
   close(sv[1]);
   const auto until = std::chrono::steady_clock::now() + deadline;
   std::size_t forwarded = 0;
+  std::string sent; // every byte the receiver was handed
   bool stopped = false, timed_out = false;
   char buf[4096];
   auto send_all = [](int fd, const char *p, std::size_t n) {
@@ -132,7 +133,9 @@ inline Received receive_relayed(const std::vector<std::string> &argv, int master
       const ssize_t n = read(master, buf, sizeof buf);
       if (n <= 0)
         continue;
-      if (!send_all(sv[0], buf, std::size_t(n)))
+      if (send_all(sv[0], buf, std::size_t(n)))
+        sent.append(buf, std::size_t(n));
+      else
         r.after.append(buf, std::size_t(n));
       forwarded += std::size_t(n);
       if (stop_after > 0 && forwarded >= stop_after && !stopped) {
@@ -147,6 +150,16 @@ inline Received receive_relayed(const std::vector<std::string> &argv, int master
   if (timed_out)
     r.code = -2;
   close(sv[0]);
+  // A receiver reads its line in blocks, so its last read can take in the door's first
+  // text after the transfer with the sender's closing bytes, and that text dies with it.
+  // A terminal program hands such bytes back to its screen: everything after the
+  // sender's last word ("OO" after Zmodem's ZFIN, EOT for Xmodem) is the door's again.
+  if (r.code == 0) {
+    const std::string last_word = argv[0] == "rz" ? "OO" : "\x04";
+    const std::size_t at = sent.rfind(last_word);
+    if (at != std::string::npos)
+      r.after = sent.substr(at + last_word.size()) + r.after;
+  }
   return r;
 }
 

@@ -25,7 +25,8 @@ protected:
     EXPECT_EQ(receive_with(letter, argv), 0) << letter;
     ASSERT_TRUE(caller.next("your download was successful", std::chrono::seconds(30)))
         << letter << "\n"
-        << caller.seen();
+        << caller.seen() << "\nThe local screen:\n"
+        << read_all(board.dir + "/screen.txt");
     answer("Press (Enter)", "\r");
     ASSERT_TRUE(fs::exists(got)) << letter;
     // Xmodem fills the last block with Ctrl-Z; unzip finds the archive's end before them.
