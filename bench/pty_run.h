@@ -122,9 +122,13 @@ struct PtyRun {
   // Waits until the output after position from holds text; false at the deadline.
   bool wait_for(const std::string &text, std::size_t from = 0, int deadline_ms = 30000) {
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(deadline_ms);
-    while (out.find(text, from) == std::string::npos) {
+    // Only what arrived since the last look is searched (with the text's length before
+    // it): the search of a long output must not cost more than reading it.
+    std::size_t look = from;
+    while (out.find(text, look) == std::string::npos) {
+      look = std::max(from, out.size() < text.size() ? 0 : out.size() - text.size() + 1);
       if (Clock::now() > end || !pump(50))
-        return out.find(text, from) != std::string::npos;
+        return out.find(text, look) != std::string::npos;
     }
     return true;
   }

@@ -162,6 +162,11 @@ void clear_screen() {
   display_text("\x1b[2J");
 }
 
+void show_pending() {
+  local_screen::refresh_now();
+  port::flush_output();
+}
+
 ShortText<20> colour_code(int index) {
   ShortText<20> s;
   if (startup::ansi_enabled && index >= 0 && index <= 8)

@@ -45,6 +45,9 @@ void new_line();
 void display_line(std::string_view text);
 // ESC "[2J", whatever ansi_enabled says.
 void clear_screen();
+// Shows everything written so far: draws the local screen and puts on the caller's line
+// what it still holds. Every wait, timed or for a key, calls it before it sleeps.
+void show_pending();
 
 // The colour sequence of index 0-8, or empty when ANSI is off or it is already in force.
 ShortText<20> colour_code(int index);

@@ -49,7 +49,7 @@ bool is_idle_mark(std::int32_t elapsed) {
 // signal arrives or the next second of the clock begins, so that an idle door uses
 // no processor and still ends at once when it is told to.
 void wait_for_next_second() {
-  local_screen::refresh_now();
+  display::show_pending();
   const pc_clock::TimeOfDay t = pc_clock::clock().time_of_day();
   int ms = 1000 - t.hundredths * 10;
   const int key_ms = local_screen::key_wait_ms();

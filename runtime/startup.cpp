@@ -62,14 +62,11 @@ constexpr char separator[] = "**************************************************
 // ---- The local console's binding ----
 
 // The file layer's messages ("DOS error [...] on ...", "DISK FULL!  Copying to ...")
-// are local notices: one line each on bios_screen, never on the caller's line; and
-// every timed wait first shows what was written before it.
+// are local notices: one line each on bios_screen, never on the caller's line.
 void bind_local_screen() {
   dos_file::set_message_sink(local_screen::bios_write_line);
-  util::set_before_wait(local_screen::refresh_now);
 }
 void unbind_local_screen() {
-  util::set_before_wait(nullptr);
   dos_file::set_message_sink(nullptr);
 }
 
@@ -143,6 +140,7 @@ void io_error_plain_handler(int dos_error, std::string_view name) {
 bool wait_for_local_key(int ms) {
   if (local_screen::key_pressed())
     return true;
+  display::show_pending();
   int fd = local_screen::keyboard_fd();
   int pending = local_screen::key_wait_ms();
   if (pending >= 0 && pending < ms)
@@ -232,6 +230,9 @@ void runtime_init(int argc, const char *const *argv) {
   signals::install_disconnect_handlers(on_disconnect);
   io_error::set_halt_handler(end_program); // a failed memory allocation ends here too
   local_screen::set_binding({bind_local_screen, unbind_local_screen});
+  // Every timed wait first shows what was written before it, on the local screen when
+  // there is one and on the caller's line whether there is or not.
+  util::set_before_wait(display::show_pending);
 }
 
 // ---- Local messages ----

@@ -5,12 +5,15 @@
 #include "common/dos_file.h"
 #include "common/io_error.h"
 #include "common/pcboard_records.h"
+#include "common/waits.h"
 #include "platform/clock/clock.h"
 #include "platform/port/endpoint.h"
 #include "platform/screen/local_screen.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/core/port.h"
+#include "runtime/display.h"
+#include "runtime/input.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/runtime_reset.h"
 #include "tests/support/board.h"
@@ -172,6 +175,39 @@ TEST_F(Startup, NormalExitWritesPcboardSysAsTheCallLeftIt) {
   EXPECT_EQ(9, sys[78]);
   EXPECT_EQ("JANE DOE", sys.substr(84, 8));
   EXPECT_FALSE(exists(pcb + "/CALLER")); // nothing logged when the caller leaves normally
+}
+
+// The caller's line gathers what is sent, as the real one does. The door must put it on
+// the line before every sleep, timed or for a key, also with no sysop terminal.
+TEST_F(Startup, EveryWaitFindsWhatWasSentOnTheLine) {
+  struct WatchingClock : pc_clock::FakeClock {
+    endpoint::FakeEndpoint *line = nullptr;
+    int waits_with_bytes_held = 0;
+    int wait(int ms, const int *fds, int n) override {
+      if (!line->held.empty())
+        ++waits_with_bytes_held;
+      if (waited_ms >= 3000 && line->received.empty())
+        line->received = "k"; // the caller answers after three seconds
+      return pc_clock::FakeClock::wait(ms, fds, n);
+    }
+  } watching;
+  watching.set({1994, 6, 15}, {12, 0, 0, 0});
+  watching.line = &fake_line;
+  write_board();
+  init({"VELMORAN.CNF", pcb.c_str()});
+  startup::runtime_start();
+  pc_clock::set_clock(&watching);
+  fake_line.holds = true;
+
+  display::display_text("Please wait");
+  util::delay_ms(2000);
+  EXPECT_NE(fake_line.sent.find("Please wait"), std::string::npos);
+  display::display_text("Press a key: ");
+  EXPECT_EQ(input::get_key(), 'k');
+  EXPECT_NE(fake_line.sent.find("Press a key: "), std::string::npos);
+  EXPECT_GT(watching.wait_calls, 2);
+  EXPECT_EQ(watching.waits_with_bytes_held, 0);
+  pc_clock::set_clock(&clock);
 }
 
 TEST_F(Startup, LostCallLogsOffAndReleasesPcboardSys) {

@@ -18,12 +18,25 @@ struct LocalNow {
   long nanoseconds = 0;
 };
 
+// The local time of the last second asked for: a display asks for the time of day with
+// every line, and turning seconds into the local calendar costs far more than reading
+// the clock. A second's local time cannot change within it.
+struct CachedSecond {
+  time_t second = -1;
+  struct tm tm = {};
+};
+CachedSecond cached;
+
 LocalNow local_now() {
   LocalNow n;
   struct timespec ts;
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  time_t t = ts.tv_sec;
-  ::localtime_r(&t, &n.tm);
+  if (ts.tv_sec != cached.second) {
+    time_t t = ts.tv_sec;
+    ::localtime_r(&t, &cached.tm);
+    cached.second = ts.tv_sec;
+  }
+  n.tm = cached.tm;
   n.nanoseconds = ts.tv_nsec;
   return n;
 }

@@ -18,8 +18,21 @@ std::size_t FakeEndpoint::read(std::uint8_t *into, std::size_t max) {
 }
 
 void FakeEndpoint::write(std::string_view bytes) {
+  if (holds) {
+    held.append(bytes);
+    return;
+  }
   sent.append(bytes);
   pieces.emplace_back(bytes);
+}
+
+bool FakeEndpoint::flush() {
+  if (!held.empty()) {
+    sent += held;
+    pieces.push_back(std::move(held));
+    held.clear();
+  }
+  return true;
 }
 
 std::size_t FakeEndpoint::write_some(std::string_view bytes) {

@@ -13,8 +13,10 @@ namespace endpoint {
 // What an outside program finds on the line it is handed (VELMORAN_LINE_KIND).
 enum class LineKind { raw, telnet };
 
-// One caller's line. Reads and writes never block: read gives what has arrived (up to
-// max bytes, 0 when nothing has), write hands every byte to the line.
+// One caller's line. Reads never block: read gives what has arrived (up to max bytes, 0
+// when nothing has). write takes every byte, waiting only while the line takes nothing;
+// it may hold the last few KiB back until flush, so whoever waits for the caller flushes
+// first.
 struct Endpoint {
   virtual ~Endpoint() = default;
   virtual std::size_t read(std::uint8_t *into, std::size_t max) = 0;
@@ -33,7 +35,7 @@ struct Endpoint {
     write(bytes);
     return bytes.size();
   }
-  // Puts held bytes on the line as far as it takes them: true when none is held.
+  // Puts held bytes on the line as far as it takes them now: true when none is held.
   virtual bool flush() { return true; }
   // Waits until the line can take bytes (true) or ms pass or the line is gone (false).
   virtual bool wait_writable(int ms) {
@@ -61,6 +63,10 @@ struct FakeEndpoint final : Endpoint {
   bool hung_up = false;
   int dtr_raised = 0;                 // raise_dtr calls
   std::size_t room = std::size_t(-1); // bytes write_some still takes (a full line: 0)
+  // A line that gathers writes as the real one does: written bytes wait in held until
+  // flush, so a test sees what reaches the caller only when the door flushes.
+  bool holds = false;
+  std::string held;
 
   std::size_t read(std::uint8_t *into, std::size_t max) override;
   void write(std::string_view bytes) override;
@@ -68,6 +74,7 @@ struct FakeEndpoint final : Endpoint {
   bool has_carrier() const override { return carrier; }
   void hang_up() override;
   std::size_t write_some(std::string_view bytes) override;
+  bool flush() override;
   bool wait_writable(int) override { return carrier && room > 0; }
   void raise_dtr() override { ++dtr_raised; }
 };

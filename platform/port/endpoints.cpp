@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace endpoints {
@@ -24,13 +25,32 @@ namespace {
 
 using endpoint::LineKind;
 
-// Input taken from the line per piece of output translated: what one piece grows to
-// is all the endpoint ever holds back.
+// Output is translated in pieces of this size (telnet doubling and UTF-8 grow each one).
 constexpr std::size_t piece_size = 512;
+// Synchronous sends gather up to this many bytes and hand them to the line in one write:
+// a long display is then a few large writes rather than one per text. What is gathered
+// goes out when the limit is reached and at every flush (the port flushes before it
+// waits for anything). A serial line gathers nothing: at its speed what is gathered
+// would be seconds of output that a caller's Ctrl-S or Ctrl-K could no longer stop.
+constexpr std::size_t hold_limit = 16384;
+constexpr std::size_t serial_hold_limit = 1;
 // write() waits this long in one wait, and gives the rest up after this many waits in
 // a row in which the line took nothing.
 constexpr int write_wait_ms = 1000;
 constexpr int write_idle_waits = 10;
+
+// While a line's carrier is there it is looked at again (a poll or the modem status
+// request) only after this long: a display asks with every line it sends. A line found
+// gone stays gone, and a read or write that fails finds it at once.
+constexpr std::int64_t carrier_look_ns = 1000000;
+
+// The coarse clock is enough for that (a few milliseconds at worst) and costs next to
+// nothing to read.
+std::int64_t monotonic_ns() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 // How a line is hung up when it is not a serial line.
 enum class HangUp {
@@ -106,6 +126,8 @@ struct DescriptorLine final : endpoint::Endpoint {
   utf8_line::Decoder decoder;
   std::string held; // translated output not yet on the line
   mutable bool gone = false;
+  mutable std::int64_t carrier_seen_ns = -1; // when the carrier was last found there
+  std::size_t gather = hold_limit;           // write() pushes once this much is held
 
   ~DescriptorLine() override { let_go(); }
 
@@ -138,9 +160,14 @@ struct DescriptorLine final : endpoint::Endpoint {
     return !gone;
   }
 
-  std::string encode(std::string_view piece) const {
-    std::string out = utf8 ? utf8_line::to_utf8(piece) : std::string(piece);
-    return line_kind == LineKind::telnet ? telnet_session::output(out) : out;
+  // Translates bytes into the held output: UTF-8 for such callers, IAC doubled on telnet.
+  void hold(std::string_view bytes) {
+    if (!utf8 && line_kind != LineKind::telnet) {
+      held.append(bytes);
+      return;
+    }
+    std::string out = utf8 ? utf8_line::to_utf8(bytes) : std::string(bytes);
+    held += line_kind == LineKind::telnet ? telnet_session::output(out) : out;
   }
 
   std::size_t read(std::uint8_t *into, std::size_t max) override {
@@ -167,25 +194,37 @@ struct DescriptorLine final : endpoint::Endpoint {
     return data.size();
   }
 
+  // The queued sends of the port's interrupt-style driver: what the line takes now, with
+  // at most one translated piece held back.
   std::size_t write_some(std::string_view bytes) override {
     if (gone || out_fd < 0)
       return bytes.size();
     std::size_t taken = 0;
     while (push_held() && taken < bytes.size()) {
       std::string_view piece = bytes.substr(taken, piece_size);
-      held = encode(piece);
+      hold(piece);
       taken += piece.size();
     }
     return gone ? bytes.size() : taken;
   }
 
+  // Every byte is taken: gathered while there is room, written once the gathering is
+  // full, waited for while the line takes nothing.
   void write(std::string_view bytes) override {
     std::size_t done = 0;
     int idle = 0;
     while (!gone && out_fd >= 0) {
       const std::size_t before = done;
-      done += write_some(bytes.substr(done));
-      if (done == bytes.size() && flush())
+      if (held.size() >= gather)
+        push_held();
+      while (done < bytes.size() && held.size() < gather) {
+        std::string_view piece = bytes.substr(done, piece_size);
+        hold(piece);
+        done += piece.size();
+      }
+      if (held.size() >= gather)
+        push_held();
+      if (done == bytes.size() || gone)
         return;
       idle = done > before ? 0 : idle;
       if (!wait_writable(write_wait_ms) && ++idle >= write_idle_waits) {
@@ -220,15 +259,22 @@ struct DescriptorLine final : endpoint::Endpoint {
   bool has_carrier() const override {
     if (gone || in_fd < 0)
       return false;
+    const std::int64_t now = monotonic_ns();
+    if (carrier_seen_ns >= 0 && now - carrier_seen_ns < carrier_look_ns)
+      return true;
+    bool there = false;
     if (serial) {
       int bits = 0;
       if (::ioctl(in_fd, TIOCMGET, &bits) != 0)
         gone = true;
-      return !gone && (bits & TIOCM_CAR);
+      there = !gone && (bits & TIOCM_CAR);
+    } else {
+      if (broken(in_fd, in_socket) || (out_fd != in_fd && broken(out_fd, false)))
+        gone = true;
+      there = !gone;
     }
-    if (broken(in_fd, in_socket) || (out_fd != in_fd && broken(out_fd, false)))
-      gone = true;
-    return !gone;
+    carrier_seen_ns = there ? now : -1;
+    return there;
   }
 
   void hang_up() override {
@@ -365,6 +411,8 @@ Opened open(std::string_view name, Charset charset) {
     return refuse(error);
   }
   line->serial = answers_modem_lines(in_fd);
+  if (line->serial)
+    line->gather = serial_hold_limit;
   if (line->line_kind == LineKind::telnet) {
     line->held = telnet_session::offer(line->session);
     line->push_held();

@@ -111,6 +111,15 @@ std::string read_available(int fd) {
   return n > 0 ? std::string(buffer, std::size_t(n)) : "";
 }
 
+// The line reports its carrier gone within the deadline (a carrier found there is
+// looked at again only after a moment).
+bool carrier_lost_soon(const Endpoint &line) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+  while (line.has_carrier() && std::chrono::steady_clock::now() < end)
+    poll(nullptr, 0, 1);
+  return !line.has_carrier();
+}
+
 // Nothing arrives on fd within a short wait (used after the line answered something else).
 bool quiet(int fd) {
   pollfd p{fd, POLLIN, 0};
@@ -180,6 +189,7 @@ TEST(PtyEndpoint, BytesBothWaysAndCarrierUntilTheOtherSideCloses) {
   EXPECT_TRUE(line->has_carrier()); // a pty answers no modem status: the other side is there
 
   line->write("hello\n\xc9");
+  EXPECT_TRUE(line->flush());
   EXPECT_EQ("hello\n\xc9", read_from(pty.master, 7)); // no output processing
   send_to(pty.master, "a\r\x13\x03\xff");
   EXPECT_EQ("a\r\x13\x03\xff", read_line(*line, 5)); // Ctrl-S and Ctrl-C are data
@@ -187,7 +197,7 @@ TEST(PtyEndpoint, BytesBothWaysAndCarrierUntilTheOtherSideCloses) {
   EXPECT_TRUE(line->has_carrier());
 
   pty.close_master();
-  EXPECT_FALSE(line->has_carrier());
+  EXPECT_TRUE(carrier_lost_soon(*line));
   std::uint8_t b;
   EXPECT_EQ(0u, line->read(&b, 1));
   EXPECT_EQ(3u, line->write_some("bye")); // taken and dropped, never waited on
@@ -205,6 +215,7 @@ TEST(SocketEndpoint, RawDescriptorCarrierAndHangUp) {
   EXPECT_EQ(flags, fcntl(pair.fd[0], F_GETFL)); // a shared socket keeps its flags
 
   line->write(std::string("x\xff\r\0", 4));
+  EXPECT_TRUE(line->flush());
   EXPECT_EQ(std::string("x\xff\r\0", 4), read_from(pair.fd[1], 4));
   send_to(pair.fd[1], std::string("\xff\xfd\x01\r\n", 5));
   EXPECT_EQ(std::string("\xff\xfd\x01\r\n", 5), read_line(*line, 5));
@@ -260,6 +271,32 @@ TEST(SocketEndpoint, FullLineTakesWhatFitsAndIsWaitedOn) {
   EXPECT_TRUE(text == got); // in order, nothing lost or doubled
 }
 
+// Sends are gathered and reach the line in large writes: small ones wait for a flush,
+// a gathering that fills goes out by itself, and nothing is lost or reordered.
+TEST(SocketEndpoint, WritesAreGatheredUntilAFlushOrAFullGathering) {
+  Pair pair;
+  auto line = open_line(pair.name("fd:"));
+  ASSERT_TRUE(line);
+  for (int i = 0; i < 100; ++i)
+    line->write("line of text\r\n");
+  EXPECT_TRUE(quiet(pair.fd[1]));
+  EXPECT_TRUE(line->flush());
+  std::string expected;
+  for (int i = 0; i < 100; ++i)
+    expected += "line of text\r\n";
+  EXPECT_EQ(expected, read_from(pair.fd[1], expected.size()));
+
+  std::string text;
+  for (int i = 0; i < 40000; ++i)
+    text += char('a' + i % 26);
+  line->write(text);
+  std::string got = read_available(pair.fd[1]);
+  EXPECT_GE(got.size(), 16384u); // without a flush: the full gatherings went out
+  EXPECT_TRUE(line->flush());
+  got += read_from(pair.fd[1], text.size() - got.size());
+  EXPECT_TRUE(got == text);
+}
+
 TEST(TelnetEndpoint, EscapesAnswersOnceAndMakesEnterOneCR) {
   Pair pair;
   auto line = open_line(pair.name("telnet:"));
@@ -272,6 +309,7 @@ TEST(TelnetEndpoint, EscapesAnswersOnceAndMakesEnterOneCR) {
 
   line->write("a\xff"
               "b");
+  EXPECT_TRUE(line->flush());
   EXPECT_EQ("a\xff\xff"
             "b",
             read_from(pair.fd[1], 4));
@@ -298,6 +336,7 @@ TEST(Utf8Endpoint, GlyphsOutAndSplitSequencesIn) {
   ASSERT_TRUE(line);
   EXPECT_EQ("\xff\xfb\x01\xff\xfb\x03", read_from(pair.fd[1], 6)); // the door's offer
   line->write("\xc9\xcd\xbb\r\n");
+  EXPECT_TRUE(line->flush());
   EXPECT_EQ("\u2554\u2550\u2557\r\n", read_from(pair.fd[1], 11));
 
   send_to(pair.fd[1], "a\xe2\x95");
@@ -321,10 +360,12 @@ int stdio_child(int master, int slave, bool hang_up_itself) {
   if (settings_of(0).c_lflag & (ECHO | ICANON))
     return 13;
   line.write("R"); // raw now: what the caller types is no longer echoed by the kernel
+  line.flush();
   std::string got = read_line(line, 1);
   if (got != "q")
     return 14;
   line.write("Q");
+  line.flush();
   if (hang_up_itself) {
     line.hang_up();
     struct stat in {
@@ -335,7 +376,7 @@ int stdio_child(int master, int slave, bool hang_up_itself) {
     return 0;
   }
   pollfd p{0, POLLIN, 0};
-  if (poll(&p, 1, deadline_ms) <= 0 || line.has_carrier())
+  if (poll(&p, 1, deadline_ms) <= 0 || !carrier_lost_soon(line))
     return 16; // the caller's side closed: carrier lost
   return 0;
 }
@@ -404,6 +445,7 @@ TEST(Opener, ComPortFromTheEnvironment) {
   EXPECT_EQ(LineKind::telnet, opened.line->kind());
   EXPECT_EQ("\xff\xfb\x01\xff\xfb\x03", read_from(pair.fd[1], 6)); // the door's offer
   opened.line->write("\xdb");
+  EXPECT_TRUE(opened.line->flush());
   EXPECT_EQ("\u2588", read_from(pair.fd[1], 3));
 
   setenv("VELMORAN_CHARSET", "latin1", 1);

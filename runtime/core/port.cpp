@@ -21,6 +21,10 @@ constexpr std::size_t send_limit = 2700; // above it a send first waits for room
 constexpr std::size_t room_mark = 2400;  // the wait for room ends at or below it
 constexpr int drain_stall_ms = 100;      // a drain with no byte leaving for this long ends
 constexpr int slice_ms = 10;
+// Putting the endpoint's held bytes on the line gives up after this many waits of
+// write_wait_ms in a row in which the line took nothing.
+constexpr int write_wait_ms = 1000;
+constexpr int write_idle_waits = 10;
 
 std::unique_ptr<endpoint::Endpoint> opened; // the line com_open opened, if any
 endpoint::Endpoint *line = nullptr;
@@ -82,6 +86,18 @@ void wait_a_slice() {
     util::give_time_slice();
 }
 
+// Puts every byte the endpoint holds on the line, waiting while the line takes them; a
+// line that takes nothing for the whole stall, or a call that has ended, is given up.
+void push_endpoint() {
+  int idle = 0;
+  while (!line->flush() && !call_state::hangup_signalled() && line->has_carrier()) {
+    if (line->wait_writable(write_wait_ms))
+      idle = 0;
+    else if (++idle >= write_idle_waits)
+      return;
+  }
+}
+
 // With a serial driver that shows escape sequences itself, each sequence sent is wiped
 // from the local screen, one BS, space, BS for each of its characters.
 void wipe_local_escapes(std::string_view text) {
@@ -132,7 +148,9 @@ std::string com_open() {
 void com_close() {
   if (line != nullptr && !call_state::bios_driver)
     com_drain();
-  if (line != nullptr)
+  if (line_in_use())
+    push_endpoint();
+  else if (line != nullptr)
     line->flush();
   call_state::bios_driver = true;
   if (opened) {
@@ -162,7 +180,7 @@ void com_drain() {
   if (!line_in_use())
     return;
   if (call_state::bios_driver) {
-    line->flush();
+    push_endpoint();
     return;
   }
   std::size_t left = rings.tx.count;
@@ -183,6 +201,14 @@ void com_drain() {
       return;
     wait_a_slice();
   }
+}
+
+void flush_output() {
+  if (!line_in_use())
+    return;
+  if (!call_state::bios_driver)
+    service();
+  push_endpoint();
 }
 
 void wait_tx_room() {
@@ -252,8 +278,7 @@ bool line_handover(int &fd, endpoint::LineKind &kind) {
   if (!call_state::bios_driver)
     com_drain();
   // What the endpoint still holds goes out before the program writes its own bytes.
-  for (int round = 0; !line->flush() && round < 100 && line->has_carrier(); ++round)
-    line->wait_writable(slice_ms);
+  push_endpoint();
   fd = line->line_fd();
   kind = line->kind();
   return fd >= 0;

@@ -21,6 +21,9 @@ void com_send(std::string_view text);
 // Sends what is queued; gives up once 100 ms pass with no byte leaving.
 void com_drain();
 void wait_tx_room(); // while more than 2400 bytes are queued: takes bytes in, sends
+// Puts on the line everything sent so far that the line has not yet taken (the endpoint
+// gathers writes): called before every wait, so the caller sees what he waits on.
+void flush_output();
 bool com_char_ready();
 std::uint8_t com_read_char(); // 227 when no byte is there (the carrier is gone)
 bool carrier_present();       // false also once a disconnect signal has arrived
