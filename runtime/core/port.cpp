@@ -2,7 +2,6 @@
 // DTR and the pause character over an endpoint; reports a caller's cancel, decides nothing.
 #include "runtime/core/port.h"
 
-#include "common/dates.h"
 #include "common/waits.h"
 #include "platform/clock/clock.h"
 #include "platform/port/endpoints.h"
@@ -186,18 +185,19 @@ void com_drain() {
   std::size_t left = rings.tx.count;
   if (left == 0 && line->flush())
     return;
-  std::int32_t since = util::ms_of_day();
+  // The stall is timed on the monotonic clock: the time of day may jump or wrap.
+  std::int64_t since = pc_clock::clock().monotonic_ms();
   for (;;) {
     release_if_gone();
     service();
     if (rings.tx.count == 0 && line->flush())
       return;
-    const std::int32_t now = util::ms_of_day();
+    const std::int64_t now = pc_clock::clock().monotonic_ms();
     if (rings.tx.count < left) {
       left = rings.tx.count; // progress starts the wait again
       since = now;
     }
-    if (now > since + drain_stall_ms || now < since)
+    if (now > since + drain_stall_ms)
       return;
     wait_a_slice();
   }
