@@ -177,6 +177,8 @@ int main(int argc, char **argv) {
   for (int i = 0; i < transfers; ++i) {
     std::filesystem::remove_all(received);
     std::filesystem::create_directories(received);
+    // Each run is the caller's first report: the account file of the run before goes.
+    std::filesystem::remove(b.dir + "/VELMORAN.USR");
     double a;
     {
       Line line;
