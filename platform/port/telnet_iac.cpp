@@ -1,28 +1,29 @@
-// Telnet's IAC byte on a transfer: doubled in what goes to the line, undoubled in what
-// comes from it, and the peer's telnet commands taken out of the data.
+// Telnet's IAC byte: doubled in what goes to the line, and the one decoder of what comes
+// from it, a table of states by byte class.
 #include "platform/port/telnet_iac.h"
 
 namespace telnet_iac {
 
 namespace {
 
-constexpr unsigned char iac = 255, sb = 250, se = 240;
+constexpr unsigned char iac = 255, sb = 250, se = 240, will = 251;
 
 enum State { data, command, option, sub, sub_command, state_count };
-enum Class { c_iac, c_sb, c_se, c_negotiation, c_other, class_count };
+enum Class { c_iac, c_sb, c_se, c_verb, c_other, class_count };
 
 struct Step {
   State next;
-  bool keep; // the byte is data
+  Byte is;
 };
 
+constexpr Byte d = Byte::data, c = Byte::command, v = Byte::verb, o = Byte::option;
 constexpr Step table[state_count][class_count] = {
-    //  IAC              SB                SE                WILL..DONT        other
-    {{command, false}, {data, true}, {data, true}, {data, true}, {data, true}},     // data
-    {{data, true}, {sub, false}, {data, false}, {option, false}, {data, false}},    // IAC seen
-    {{data, false}, {data, false}, {data, false}, {data, false}, {data, false}},    // option byte
-    {{sub_command, false}, {sub, false}, {sub, false}, {sub, false}, {sub, false}}, // in SB
-    {{sub, false}, {sub, false}, {data, false}, {sub, false}, {sub, false}},        // IAC in SB
+    //  IAC            SB            SE             WILL..DONT     other
+    {{command, c}, {data, d}, {data, d}, {data, d}, {data, d}}, // data
+    {{data, d}, {sub, c}, {data, c}, {option, v}, {data, c}},   // IAC seen
+    {{data, o}, {data, o}, {data, o}, {data, o}, {data, o}},    // option byte
+    {{sub_command, c}, {sub, c}, {sub, c}, {sub, c}, {sub, c}}, // in SB
+    {{sub, c}, {sub, c}, {data, c}, {sub, c}, {sub, c}},        // IAC in SB
 };
 
 Class class_of(unsigned char b) {
@@ -32,8 +33,8 @@ Class class_of(unsigned char b) {
     return c_sb;
   if (b == se)
     return c_se;
-  if (b >= 251)
-    return c_negotiation;
+  if (b >= will)
+    return c_verb;
   return c_other;
 }
 
@@ -42,23 +43,26 @@ Class class_of(unsigned char b) {
 std::string escape(std::string_view in) {
   std::string out;
   out.reserve(in.size() + in.size() / 8);
-  for (char c : in) {
-    out += c;
-    if (static_cast<unsigned char>(c) == iac)
-      out += c;
+  for (char ch : in) {
+    out += ch;
+    if (static_cast<unsigned char>(ch) == iac)
+      out += ch;
   }
   return out;
 }
 
-std::string decode(Decoder &d, std::string_view in) {
+Byte take(Decoder &dec, unsigned char b) {
+  const Step step = table[dec.state][class_of(b)];
+  dec.state = step.next;
+  return step.is;
+}
+
+std::string decode(Decoder &dec, std::string_view in) {
   std::string out;
   out.reserve(in.size());
-  for (char c : in) {
-    Step step = table[d.state][class_of(static_cast<unsigned char>(c))];
-    if (step.keep)
-      out += c;
-    d.state = step.next;
-  }
+  for (char ch : in)
+    if (take(dec, static_cast<unsigned char>(ch)) == Byte::data)
+      out += ch;
   return out;
 }
 

@@ -1,5 +1,5 @@
-// Telnet's IAC byte on a transfer: doubled in what goes to the line, undoubled in what
-// comes from it, and the peer's telnet commands taken out of the data.
+// Telnet's IAC byte: doubled in what goes to the line, and the one decoder of what comes
+// from it, which tells data from commands byte by byte (the pump and the door use it).
 #pragma once
 
 #include <string>
@@ -14,9 +14,13 @@ struct Decoder {
   int state = 0;
 };
 
-// The data bytes in what the line brought: IAC IAC gives one 0xFF; negotiations
-// (IAC WILL/WONT/DO/DONT x), subnegotiations (IAC SB ... IAC SE) and the other
-// two-byte commands are dropped.
+// What a byte of the line turned out to be: data (IAC IAC is one 0xFF), the verb of a
+// negotiation (WILL, WONT, DO or DONT after IAC), the option byte that follows a verb, or
+// part of any other command (subnegotiations IAC SB ... IAC SE, two-byte commands).
+enum class Byte { data, verb, option, command };
+Byte take(Decoder &d, unsigned char b);
+
+// The data bytes in what the line brought; every command is dropped.
 std::string decode(Decoder &d, std::string_view data);
 
 } // namespace telnet_iac

@@ -1,5 +1,5 @@
-// The door's side of a telnet connection: a table-driven command decoder, the option
-// table and its answers (each change answered once), and the CR NUL / CR LF rule.
+// The door's side of a telnet connection: commands told from data by the line's one IAC
+// decoder, the option table and its answers (each change answered once), CR NUL / CR LF.
 #include "platform/port/telnet_session.h"
 
 #include "platform/port/telnet_iac.h"
@@ -8,8 +8,8 @@ namespace telnet_session {
 
 namespace {
 
-constexpr std::uint8_t iac = 255, dont = 254, do_ = 253, wont = 252, will = 251, sb = 250, se = 240,
-                       cr = 13, lf = 10, nul = 0;
+constexpr std::uint8_t iac = 255, dont = 254, do_ = 253, wont = 252, will = 251, cr = 13, lf = 10,
+                       nul = 0;
 
 // Options the door takes up: whether it performs them itself (answering DO with WILL)
 // and whether it lets the caller perform them (answering WILL with DO).
@@ -31,40 +31,6 @@ Policy policy_of(std::uint8_t option) {
     if (p.option == option)
       return p;
   return {option, false, false};
-}
-
-enum State : std::uint8_t { data, command, option, sub, sub_command, state_count };
-enum Class { c_iac, c_sb, c_se, c_verb, c_other, class_count };
-enum Action : std::uint8_t { drop, keep, take_verb, negotiate };
-
-struct Step {
-  State next;
-  Action action;
-};
-
-constexpr Step table[state_count][class_count] = {
-    //  IAC                SB               SE               WILL..DONT           other
-    {{command, drop}, {data, keep}, {data, keep}, {data, keep}, {data, keep}},    // data
-    {{data, keep}, {sub, drop}, {data, drop}, {option, take_verb}, {data, drop}}, // IAC seen
-    {{data, negotiate},
-     {data, negotiate},
-     {data, negotiate},
-     {data, negotiate},                                                        //
-     {data, negotiate}},                                                       // option
-    {{sub_command, drop}, {sub, drop}, {sub, drop}, {sub, drop}, {sub, drop}}, // in SB
-    {{sub, drop}, {sub, drop}, {data, drop}, {sub, drop}, {sub, drop}},        // SB IAC
-};
-
-Class class_of(std::uint8_t b) {
-  if (b == iac)
-    return c_iac;
-  if (b == sb)
-    return c_sb;
-  if (b == se)
-    return c_se;
-  if (b >= will)
-    return c_verb;
-  return c_other;
 }
 
 void answer(Option &o, std::uint8_t verb, std::uint8_t option, std::string &replies) {
@@ -119,18 +85,16 @@ std::string input(Session &s, std::string_view bytes, std::string &replies) {
   out.reserve(bytes.size());
   for (char c : bytes) {
     const auto b = static_cast<std::uint8_t>(c);
-    const Step step = table[s.state][class_of(b)];
-    s.state = step.next;
-    switch (step.action) {
-    case drop:
+    switch (telnet_iac::take(s.decoder, b)) {
+    case telnet_iac::Byte::command:
       break;
-    case take_verb:
+    case telnet_iac::Byte::verb:
       s.verb = b;
       break;
-    case negotiate:
+    case telnet_iac::Byte::option:
       negotiate_option(s, b, replies);
       break;
-    case keep:
+    case telnet_iac::Byte::data:
       if (!(s.after_cr && (b == nul || b == lf)))
         out += c;
       s.after_cr = b == cr;

@@ -2,6 +2,8 @@
 // option negotiation answered once by a fixed table, the caller's Enter made one CR.
 #pragma once
 
+#include "platform/port/telnet_iac.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -19,7 +21,7 @@ struct Option {
 
 // Where the connection stands between pieces of input (a command or a CR may be split).
 struct Session {
-  std::uint8_t state = 0;
+  telnet_iac::Decoder decoder;
   std::uint8_t verb = 0; // WILL, WONT, DO or DONT awaiting its option byte
   bool after_cr = false; // the last data byte was CR: a NUL or LF after it is dropped
   std::array<Option, 256> options{};
