@@ -1,8 +1,9 @@
 // A caller whose terminal speaks UTF-8: code page 437 to UTF-8 through the project's
-// one glyph table, and a UTF-8 decoder that keeps a split sequence between reads.
+// one glyph table, and back through its one UTF-8 decoder, a split sequence kept.
 #include "platform/port/utf8_line.h"
 
 #include "platform/charset/cp437.h"
+#include "platform/charset/utf8.h"
 
 namespace utf8_line {
 
@@ -10,24 +11,15 @@ namespace {
 
 constexpr char unknown = '?';
 
-// The continuation bytes a lead byte announces, and the smallest code of that length
-// (a longer form than needed is malformed). 0 continuations: not a lead byte.
-struct Lead {
-  std::uint8_t from, to, continuations, mask;
-};
-constexpr Lead leads[] = {
-    {0xC2, 0xDF, 1, 0x1F},
-    {0xE0, 0xEF, 2, 0x0F},
-    {0xF0, 0xF4, 3, 0x07},
-};
-constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-
-void finish(Decoder &d, std::string &out) {
-  const bool valid =
-      d.code >= smallest[d.length] && d.code <= 0x10FFFF && !(d.code >= 0xD800 && d.code <= 0xDFFF);
-  const int byte = valid ? cp437::from_unicode(d.code) : -1;
-  out += byte >= 0 ? char(byte) : unknown;
-  d = Decoder{};
+// The code page 437 byte for one whole sequence: ASCII as it is, a malformed form
+// (overlong, a surrogate, past U+10FFFF) or a character the code page lacks as '?'.
+char cp437_of(std::string_view sequence, char32_t ch) {
+  if (sequence.size() == 1)
+    return char(ch);
+  if (utf8::next(sequence, utf8::Policy::strict).status != utf8::Status::complete)
+    return unknown;
+  const int byte = cp437::from_unicode(ch);
+  return byte >= 0 ? char(byte) : unknown;
 }
 
 } // namespace
@@ -46,32 +38,22 @@ std::string to_utf8(std::string_view in) {
 }
 
 std::string to_cp437(Decoder &d, std::string_view in) {
+  std::string text = std::move(d.pending);
+  text += in;
+  d.pending.clear();
   std::string out;
-  out.reserve(in.size());
-  for (char c : in) {
-    const auto b = static_cast<std::uint8_t>(c);
-    if (d.need > 0 && (b & 0xC0) == 0x80) {
-      d.code = (d.code << 6) | (b & 0x3F);
-      if (--d.need == 0)
-        finish(d, out);
-      continue;
+  out.reserve(text.size());
+  for (std::string_view rest = text; !rest.empty();) {
+    // Read leniently, so that a malformed sequence of the right shape is one '?'.
+    const utf8::Step step = utf8::next(rest, utf8::Policy::lenient);
+    if (step.status == utf8::Status::incomplete) {
+      d.pending = std::string(rest);
+      break;
     }
-    if (d.need > 0) { // a sequence cut short by a new character
-      out += unknown;
-      d = Decoder{};
-    }
-    if (b < 0x80) {
-      out += c;
-      continue;
-    }
-    bool lead = false;
-    for (const Lead &l : leads)
-      if (b >= l.from && b <= l.to) {
-        d = Decoder{char32_t(b & l.mask), l.continuations, l.continuations};
-        lead = true;
-      }
-    if (!lead)
-      out += unknown;
+    const std::size_t length = step.status == utf8::Status::complete ? std::size_t(step.length) : 1;
+    out +=
+        step.status == utf8::Status::complete ? cp437_of(rest.substr(0, length), step.ch) : unknown;
+    rest.remove_prefix(length);
   }
   return out;
 }

@@ -2,7 +2,6 @@
 // on the way out, and what the caller types turned back into code page 437.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,11 +11,10 @@ namespace utf8_line {
 // UTF-8 form of its code page 437 glyph (box and block characters included).
 std::string to_utf8(std::string_view cp437_bytes);
 
-// Where the decoder stands between reads: a UTF-8 sequence may arrive split.
+// Where the decoder stands between reads: a UTF-8 sequence may arrive split, and its
+// first bytes wait here for the rest.
 struct Decoder {
-  char32_t code = 0;
-  std::uint8_t need = 0; // continuation bytes still to come
-  std::uint8_t length = 0;
+  std::string pending;
 };
 
 // The code page 437 bytes for what the caller typed: ASCII as it is, a character code
