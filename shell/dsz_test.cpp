@@ -248,13 +248,17 @@ TEST(Dsz, ReceiverKilledMidTransferFailsWithinSeconds) {
     Running dsz = start({velmcmd_path(), "/C", "DSZ handshake both pB6144 sx WORK\\CAR1.ZIP"},
                         dsz_options(dir.path, caller));
     caller.door_has_line();
-    // Wait (with a deadline) until the transfer is under way, then kill the receiver.
+    // Wait (with a deadline) until the transfer is under way, then kill the receiver. A
+    // file the receiver has not made yet counts as empty (file_size gives -1 for it).
+    auto received = [&dir] {
+      std::error_code ec;
+      const std::uintmax_t n = std::filesystem::file_size(dir / "RECV/CAR1.ZIP", ec);
+      return ec ? std::uintmax_t(0) : n;
+    };
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::error_code ec;
-    while (std::filesystem::file_size(dir / "RECV/CAR1.ZIP", ec) < 64 * 1024 &&
-           std::chrono::steady_clock::now() < deadline)
+    while (received() < 64 * 1024 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::yield();
-    ASSERT_GE(std::filesystem::file_size(dir / "RECV/CAR1.ZIP", ec), 64u * 1024) << telnet;
+    ASSERT_GE(received(), 64u * 1024) << telnet;
     ::kill(receiver.pid, SIGKILL);
     auto killed = std::chrono::steady_clock::now();
     Result r = finish(dsz, 60000);
