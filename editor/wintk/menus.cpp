@@ -46,6 +46,16 @@ bool first_letter_is(const MenuRecord &m, int item, std::uint8_t key) {
   return !label.empty() && upper(label[0]) == upper(static_cast<char>(key));
 }
 
+// The item a hot letter picks: the last whose label starts with the key (among the
+// enabled ones when asked), or 0 for none.
+int hot_letter_item(const MenuRecord &m, std::uint8_t key, bool enabled_only) {
+  int picked = 0;
+  for (int i = 1; i <= m.count; ++i)
+    if ((!enabled_only || enabled(m, i)) && first_letter_is(m, i, key))
+      picked = i;
+  return picked;
+}
+
 std::uint8_t attr(std::uint16_t a) {
   return static_cast<std::uint8_t>(a & 0xFF);
 }
@@ -163,17 +173,11 @@ void bar_menu(MenuRecord &m) {
       }
       continue;
     }
-    if (m.hot_letters) {
-      bool taken = false;
-      for (int i = 1; i <= m.count; ++i)
-        if (first_letter_is(m, i, key)) {
-          bar_plain(m, m.choice);
-          m.choice = static_cast<std::int16_t>(i);
-          bar_highlight(m, i);
-          taken = true;
-        }
-      if (taken)
-        return;
+    if (const int i = m.hot_letters ? hot_letter_item(m, key, false) : 0) {
+      bar_plain(m, m.choice);
+      m.choice = static_cast<std::int16_t>(i);
+      bar_highlight(m, i);
+      return;
     }
     if (key == key_return)
       return;
@@ -231,17 +235,11 @@ void pull_down_menu(MenuRecord &m) {
       }
       continue;
     }
-    if (m.hot_letters) {
-      bool taken = false;
-      for (int i = 1; i <= m.count; ++i)
-        if (enabled(m, i) && first_letter_is(m, i, key)) {
-          pull_plain(m, m.choice);
-          m.choice = m.last_choice = static_cast<std::int16_t>(i);
-          pull_highlight(m, i);
-          taken = true;
-        }
-      if (taken)
-        return;
+    if (const int i = m.hot_letters ? hot_letter_item(m, key, true) : 0) {
+      pull_plain(m, m.choice);
+      m.choice = m.last_choice = static_cast<std::int16_t>(i);
+      pull_highlight(m, i);
+      return;
     }
     if (key == key_return)
       return;
