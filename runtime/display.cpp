@@ -264,6 +264,15 @@ void flush_file_line(std::string &line) {
   line.clear();
 }
 
+namespace {
+
+// The bytes a file display acts on; every other byte is text of the line.
+bool ends_run(unsigned char b) {
+  return b == '\n' || b == '\r' || b == ctrl_z;
+}
+
+} // namespace
+
 void display_file(std::string_view name, int mode) {
   if (file_stops(mode))
     return;
@@ -310,10 +319,18 @@ void display_file(std::string_view name, int mode) {
         flush_file_line(line);
         ended = true;
         break;
-      default:
-        line += b;
+      default: {
+        // A run of plain bytes goes on the line at once, up to the next byte that means
+        // something or the line's limit.
+        int end = i + 1;
+        while (end < got && line.size() + std::size_t(end - i) < file_line_max &&
+               !ends_run(block[end]))
+          ++end;
+        line.append(reinterpret_cast<const char *>(block + i), std::size_t(end - i));
+        i = end - 1;
         if (line.size() >= file_line_max)
           flush_file_line(line);
+      }
       }
     }
   }
