@@ -1,9 +1,11 @@
 // The benchmark rows of a remote call: the door's line is the slave of a pty pair
 // (VELMORAN_COM1), the caller's end read here, against plain programs on the same kind
-// of line. Usage: bench_remote DOOR MKDB COMSPEC RUNS
+// of line. Usage: bench_remote DOOR MKDB COMSPEC ECHO_LOOP RUNS
 // Prints "display A B RATIO" (a 2 MB ANSI display file until the prompt after it, against
-// cat of it to the line) and "zmodem A B RATIO" (a report of about 1 MB through the
-// door's chain, from the protocol letter until rz has it, against sz to rz directly).
+// cat of it to the line), "echo A B RATIO" (a caller's key at a prompt until its echo is
+// back, against the echo loop on the same kind of line) and "zmodem A B RATIO" (a report of about 1
+// MB through the door's chain, from the protocol letter until rz has it, against sz to rz
+// directly).
 #include "bench/pty_run.h"
 #include "bench/screen_file.h"
 #include "tests/support/board.h"
@@ -105,12 +107,13 @@ std::string big_style() {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: bench_remote DOOR MKDB COMSPEC RUNS\n");
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: bench_remote DOOR MKDB COMSPEC ECHO_LOOP RUNS\n");
     return 2;
   }
   const std::string door = argv[1], mkdb = argv[2], comspec = argv[3];
-  const int runs = std::max(1, std::atoi(argv[4]));
+  const std::string echo_loop = argv[4];
+  const int runs = std::max(1, std::atoi(argv[5]));
   std::signal(SIGPIPE, SIG_IGN);
 
   // The board: a remote caller with ANSI graphics and no page length, unlimited reports,
@@ -165,9 +168,58 @@ int main(int argc, char **argv) {
   }
   std::printf("display %.2f %.2f %.3f\n", median(ours), median(theirs), median(ratio));
 
+  // A caller's key at the prompt after a short welcome: the key, then a backspace, each
+  // timed until its echo is back on the line, against the echo loop on the slave.
+  test_support::write_file(welcome, "Welcome\r\n");
+  auto echo_times = [](Line &line, PtyRun *door, int keys) {
+    std::vector<double> t;
+    for (int i = 0; i < keys; ++i) {
+      std::size_t from = line.got.size();
+      const Clock::time_point start = Clock::now();
+      line.type("x");
+      if (!line.wait_for(door, "x", from, 5000))
+        return std::vector<double>{};
+      t.push_back(ms_since(start));
+      from = line.got.size();
+      line.type("\x7f");
+      const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+      while (line.got.size() == from && Clock::now() < end)
+        line.pump(door, 50);
+      for (std::size_t seen = 0; seen != line.got.size();) { // the erase arrived whole
+        seen = line.got.size();
+        line.pump(door, 20);
+      }
+    }
+    return t;
+  };
+  const int keys = std::max(20, runs);
+  std::vector<double> door_echo, plain_echo;
+  {
+    Line line;
+    PtyRun d(door_argv, b.dir, {{"COMSPEC", comspec}, {"VELMORAN_COM1", line.slave_path}});
+    std::size_t from = 0;
+    if (!line.wait_for(&d, "to continue", from))
+      return 1;
+    line.pump(&d, 200);
+    door_echo = echo_times(line, &d, keys);
+  }
+  {
+    Line line;
+    const pid_t echo = start_on({echo_loop}, line.slave, b.dir);
+    line.pump(nullptr, 50);
+    plain_echo = echo_times(line, nullptr, keys);
+    kill(echo, SIGTERM); // it holds the master too, so it never sees the line close
+    wait_status(echo);
+  }
+  if (door_echo.empty() || plain_echo.empty()) {
+    std::fprintf(stderr, "bench_remote: a key was not echoed\n");
+    return 1;
+  }
+  std::printf("echo %.3f %.3f %.3f\n", median(door_echo), median(plain_echo),
+              median(door_echo) / median(plain_echo));
+
   // The report by Zmodem: from the protocol letter until rz has received it, against sz
   // sending the same archive to rz directly.
-  test_support::write_file(welcome, "Welcome\r\n");
   const std::string received = b.dir + "/received";
   const int transfers = std::max(3, runs / 4);
   ours.clear();
