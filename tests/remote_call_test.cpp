@@ -48,12 +48,8 @@ protected:
 TEST_F(RemoteCall, ReportByZmodemReachesARealRzAndIsCounted) {
   start_door();
   walk_to_protocol_menu();
-  EXPECT_EQ(receive_with("Z", {"rz", "-q"}), 0);
-  answer("your download was successful", "");
-  answer("Press (Enter)", "\r");
-  const fs::path got = fs::path(received) / "CAR1.ZIP";
-  ASSERT_TRUE(fs::exists(got)) << caller.seen();
-  EXPECT_EQ(test_support::run({.argv = {"unzip", "-tq", got.string()}}).status, 0);
+  fs::path got;
+  ASSERT_NO_FATAL_FAILURE(take_zmodem_report({"rz", "-q"}, got));
   answer("Select a number", "Q\r");
   EXPECT_EQ(finish_door(), 0) << door_output;
   const std::string log = read_all(board.pcb + "/CALLER");

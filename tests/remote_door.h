@@ -300,6 +300,17 @@ protected:
     return r.code;
   }
 
+  // Picks Zmodem and takes the report with the receiver: the door judges it successful,
+  // CAR1.ZIP arrived and unzip accepts it; back at the door's "Press (Enter)".
+  void take_zmodem_report(const std::vector<std::string> &receiver, fs::path &got) {
+    EXPECT_EQ(receive_with("Z", receiver), 0);
+    answer("your download was successful", "");
+    answer("Press (Enter)", "\r");
+    got = fs::path(received) / "CAR1.ZIP";
+    ASSERT_TRUE(fs::exists(got)) << caller.seen();
+    EXPECT_EQ(test_support::run({.argv = {"unzip", "-tq", got.string()}}).status, 0);
+  }
+
   test_support::PtyCaller caller;
 };
 

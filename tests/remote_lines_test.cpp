@@ -152,12 +152,8 @@ TEST_F(RemoteLines, StdioCallerTakesTheReportByZmodem) {
   make_board();
   start_door_on_stdio();
   ASSERT_NO_FATAL_FAILURE(walk_to_protocol_menu());
-  EXPECT_EQ(receive_with("Z", {"rz", "-q"}), 0);
-  answer("your download was successful", "");
-  answer("Press (Enter)", "\r");
-  const fs::path got = fs::path(received) / "CAR1.ZIP";
-  ASSERT_TRUE(fs::exists(got)) << caller.seen();
-  EXPECT_EQ(test_support::run({.argv = {"unzip", "-tq", got.string()}}).status, 0);
+  fs::path got;
+  ASSERT_NO_FATAL_FAILURE(take_zmodem_report({"rz", "-q"}, got));
   answer("Select a number", "Q\r");
   EXPECT_EQ(finish_door(), 0);
   EXPECT_NE(read_all(board.pcb + "/CALLER").find("Download completed in VELMORAN"),
@@ -189,14 +185,10 @@ TEST_F(RemoteLines, TelnetCallerTakesAReportWithFFBytesWhole) {
   ASSERT_NO_FATAL_FAILURE(walk_to_protocol_menu());
   EXPECT_GE(client.commands(), 4); // the door answered each offer, none of it as text
   EXPECT_EQ(caller.seen().find_first_of(std::string("\x01\x03\x18\x1f", 4)), std::string::npos);
-  EXPECT_EQ(receive_with("Z", {"rz", "-q", "-y"}), 0);
-  answer("your download was successful", "");
-  answer("Press (Enter)", "\r");
-  const fs::path got = fs::path(received) / "CAR1.ZIP";
-  ASSERT_TRUE(fs::exists(got)) << caller.seen();
+  fs::path got;
+  ASSERT_NO_FATAL_FAILURE(take_zmodem_report({"rz", "-q", "-y"}, got));
   EXPECT_NE(read_all(got).find('\xff'), std::string::npos); // the archive holds 0xFF
   EXPECT_TRUE(client.saw_ff());                             // sent doubled
-  EXPECT_EQ(test_support::run({.argv = {"unzip", "-tq", got.string()}}).status, 0);
   answer("Select a number", "Q\r");
   EXPECT_EQ(finish_door(), 0);
   close(sv[0]);

@@ -110,7 +110,7 @@ struct FamilyKey {
   int scan;
 };
 
-void expect_family(const char *family, std::initializer_list<FamilyKey> rows) {
+void expect_family(const char *family, const std::vector<FamilyKey> &rows) {
   for (const FamilyKey &r : rows) {
     const auto got = decode(r.seq);
     ASSERT_EQ(got.size(), 1u) << family << " " << r.seq + 1;
@@ -131,90 +131,43 @@ void expect_alt_letters(const char *family) {
   }
 }
 
+// What xterm and tmux/screen send alike: the function keys, Shift with F1-F10, the cursor
+// keys in normal and application mode, Page Up/Down, Insert and Delete.
+std::vector<FamilyKey> xterm_like_keys() {
+  using namespace keys::scan;
+  return {{"\x1bOP", f1},           {"\x1bOQ", f2},
+          {"\x1bOR", f3},           {"\x1bOS", f4},
+          {"\x1b[15~", f5},         {"\x1b[17~", f6},
+          {"\x1b[18~", f7},         {"\x1b[19~", f8},
+          {"\x1b[20~", f9},         {"\x1b[21~", f10},
+          {"\x1b[23~", f11},        {"\x1b[24~", f12},
+          {"\x1b[1;2P", shift_f1},  {"\x1b[1;2Q", shift_f2},
+          {"\x1b[1;2R", shift_f3},  {"\x1b[1;2S", shift_f4},
+          {"\x1b[15;2~", shift_f5}, {"\x1b[17;2~", shift_f6},
+          {"\x1b[18;2~", shift_f7}, {"\x1b[19;2~", shift_f8},
+          {"\x1b[20;2~", shift_f9}, {"\x1b[21;2~", shift_f10},
+          {"\x1b[A", up},           {"\x1b[B", down},
+          {"\x1b[C", right},        {"\x1b[D", left},
+          {"\x1bOA", up},           {"\x1bOB", down},
+          {"\x1bOC", right},        {"\x1bOD", left},
+          {"\x1b[5~", page_up},     {"\x1b[6~", page_down},
+          {"\x1b[2~", insert},      {"\x1b[3~", del}};
+}
+
 TEST(Keys, XtermFamilyReachesThePcKeys) {
   using namespace keys::scan;
-  expect_family("xterm", {{"\x1bOP", f1},
-                          {"\x1bOQ", f2},
-                          {"\x1bOR", f3},
-                          {"\x1bOS", f4},
-                          {"\x1b[15~", f5},
-                          {"\x1b[17~", f6},
-                          {"\x1b[18~", f7},
-                          {"\x1b[19~", f8},
-                          {"\x1b[20~", f9},
-                          {"\x1b[21~", f10},
-                          {"\x1b[23~", f11},
-                          {"\x1b[24~", f12},
-                          {"\x1b[1;2P", shift_f1},
-                          {"\x1b[1;2Q", shift_f2},
-                          {"\x1b[1;2R", shift_f3},
-                          {"\x1b[1;2S", shift_f4},
-                          {"\x1b[15;2~", shift_f5},
-                          {"\x1b[17;2~", shift_f6},
-                          {"\x1b[18;2~", shift_f7},
-                          {"\x1b[19;2~", shift_f8},
-                          {"\x1b[20;2~", shift_f9},
-                          {"\x1b[21;2~", shift_f10},
-                          // cursor keys in normal and application mode
-                          {"\x1b[A", up},
-                          {"\x1b[B", down},
-                          {"\x1b[C", right},
-                          {"\x1b[D", left},
-                          {"\x1bOA", up},
-                          {"\x1bOB", down},
-                          {"\x1bOC", right},
-                          {"\x1bOD", left},
-                          // Home/End both ways, the rest as CSI n ~
-                          {"\x1b[H", home},
-                          {"\x1bOH", home},
-                          {"\x1b[F", end},
-                          {"\x1bOF", end},
-                          {"\x1b[5~", page_up},
-                          {"\x1b[6~", page_down},
-                          {"\x1b[2~", insert},
-                          {"\x1b[3~", del}});
+  std::vector<FamilyKey> rows = xterm_like_keys();
+  // Home and End both ways
+  rows.insert(rows.end(), {{"\x1b[H", home}, {"\x1bOH", home}, {"\x1b[F", end}, {"\x1bOF", end}});
+  expect_family("xterm", rows);
   expect_alt_letters("xterm");
 }
 
 TEST(Keys, TmuxAndScreenFamilyReachesThePcKeys) {
   using namespace keys::scan;
-  expect_family("screen", {{"\x1bOP", f1},
-                           {"\x1bOQ", f2},
-                           {"\x1bOR", f3},
-                           {"\x1bOS", f4},
-                           {"\x1b[15~", f5},
-                           {"\x1b[17~", f6},
-                           {"\x1b[18~", f7},
-                           {"\x1b[19~", f8},
-                           {"\x1b[20~", f9},
-                           {"\x1b[21~", f10},
-                           {"\x1b[23~", f11},
-                           {"\x1b[24~", f12},
-                           {"\x1b[1;2P", shift_f1},
-                           {"\x1b[1;2Q", shift_f2},
-                           {"\x1b[1;2R", shift_f3},
-                           {"\x1b[1;2S", shift_f4},
-                           {"\x1b[15;2~", shift_f5},
-                           {"\x1b[17;2~", shift_f6},
-                           {"\x1b[18;2~", shift_f7},
-                           {"\x1b[19;2~", shift_f8},
-                           {"\x1b[20;2~", shift_f9},
-                           {"\x1b[21;2~", shift_f10},
-                           {"\x1b[A", up},
-                           {"\x1b[B", down},
-                           {"\x1b[C", right},
-                           {"\x1b[D", left},
-                           {"\x1bOA", up},
-                           {"\x1bOB", down},
-                           {"\x1bOC", right},
-                           {"\x1bOD", left},
-                           // Home and End as VT220 keys
-                           {"\x1b[1~", home},
-                           {"\x1b[4~", end},
-                           {"\x1b[5~", page_up},
-                           {"\x1b[6~", page_down},
-                           {"\x1b[2~", insert},
-                           {"\x1b[3~", del}});
+  std::vector<FamilyKey> rows = xterm_like_keys();
+  rows.insert(rows.end(), {{"\x1b[1~", home}, {"\x1b[4~", end}}); // Home and End as VT220 keys
+  expect_family("screen", rows);
   expect_alt_letters("screen");
 }
 
