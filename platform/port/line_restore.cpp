@@ -71,11 +71,6 @@ void restore(int fd) {
   }
 }
 
-void forget(int fd) {
-  if (Saved *s = find(fd))
-    s->used = 0;
-}
-
 void restore_all() {
   for (const Saved &s : saved)
     if (s.used)

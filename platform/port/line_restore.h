@@ -13,9 +13,6 @@ bool save(int fd);
 // handed back). Nothing when none are kept.
 void restore(int fd);
 
-// Forgets fd's kept settings without putting them back.
-void forget(int fd);
-
 // Puts every kept setting back, and keeps them (a later restore_all does it again).
 // Async-signal-safe: the fault path and the runtime's end path call it; it also runs at
 // exit() once anything is kept.

@@ -294,12 +294,6 @@ bool socket_pair(int fds[2]) {
   return ok;
 }
 
-void replace_with(const std::string &path, const std::vector<std::string> &argv) {
-  std::vector<char *> args = c_argv(argv);
-  ::execv(path.c_str(), args.data());
-  error_value = dos_errors::from_last_errno();
-}
-
 SpawnResult spawn_and_wait(const std::string &program, const std::vector<std::string> &args,
                            StandardFiles files, OutputSink sink, const Handover &handover) {
   Spawn s;

@@ -57,10 +57,6 @@ int stop(int pid, int grace_ms);
 // A connected pair of stream sockets, both close-on-exec.
 bool socket_pair(int fds[2]);
 
-// Replaces this process with the program (argv[0] included in argv); returns only when
-// it could not be started.
-void replace_with(const std::string &path, const std::vector<std::string> &argv);
-
 // What the child's standard input, output and error are.
 enum class StandardFiles {
   inherit,     // the parent's own (the sysop's terminal)

@@ -202,10 +202,6 @@ const std::string &last_error() {
   return error_text;
 }
 
-bool serving() {
-  return listen_fd >= 0;
-}
-
 void stop() {
   drop_client();
   if (listen_fd >= 0) {

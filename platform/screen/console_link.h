@@ -29,7 +29,6 @@ extern bool attached;
 // without a console. False, with the reason in last_error(), when none is offered.
 bool serve(const std::string &path);
 const std::string &last_error();
-bool serving();
 // Closes the link and the socket and removes the socket file: only in the process that
 // made it, and only while the path still names the socket it made. Safe to call again.
 void stop();
