@@ -63,7 +63,7 @@ TEST_F(ConsoleRemote, ShowsTheCallChatsDetachesAndTheCallGoesOn) {
       {.command = "cd " + shq(board.dir) + " && env -u VELMORAN_CONSOLE_DIR LC_ALL=C.UTF-8 " +
                   door_program() + " --console 1" + "; echo console-ended-$?; read stay",
        .term = "xterm"}));
-  std::string s = console.wait_for("(9600) JANE DOE");
+  std::string s = console.wait_for_all({"(9600) JANE DOE", "(Home)=Help"}); // row 25 comes last
   EXPECT_TRUE(has(s, "Press (Enter) to continue")) << s;
   EXPECT_TRUE(has(s, "(9600) JANE DOE")) << "no status row 24:\n" << s;
   EXPECT_TRUE(has(s, "(Home)=Help")) << "no status row 25:\n" << s;

@@ -52,7 +52,9 @@ protected:
 TEST_P(SysopConsole, KeysOnTheStatusRowsChatAndInputFile) {
   write_all(board.dir + "/ANSWERS", "Q\r\n");
   start();
-  std::string s = wait_for("Press (Enter) to continue");
+  // The status rows may be drawn after the prompt: wait for them too.
+  std::string s =
+      terminal.wait_for_all({"Press (Enter) to continue", "(Home)=Help"}, std::chrono::seconds(20));
   ASSERT_TRUE(has(row(s, 24), "JANE DOE")) << s;
   ASSERT_TRUE(has(row(s, 25), "(Home)=Help")) << s;
 

@@ -163,7 +163,9 @@ TEST_F(TerminalView, AResizedTerminalIsRedrawn) {
   write_all(board.dir + "/WELCOME", welcome);
   start("VELMORAN.CNF " + shq(board.pcb));
   const std::string prompt = "Press (Enter) to continue";
-  std::vector<std::string> before = lines_of(wait_for(prompt));
+  // The screen is drawn in pieces: the prompt can be there before the status rows.
+  std::vector<std::string> before =
+      lines_of(terminal.wait_for_all({prompt, "(Local) JANE DOE"}, std::chrono::seconds(20)));
   const int prompt_row = row_of(before, prompt);
   const int status_row = row_of(before, "(Local) JANE DOE");
   ASSERT_GE(prompt_row, 0);
