@@ -14,12 +14,16 @@ PtyCaller::PtyCaller() {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0)
     return;
-  if (grantpt(master_) != 0 || unlockpt(master_) != 0 || pipe2(wake_, O_CLOEXEC) != 0) {
+  // ptsname's buffer is shared by the whole process, and tests start callers on several
+  // threads at once: one could be handed another's slave and wait on a line no door has.
+  char path[64];
+  if (grantpt(master_) != 0 || unlockpt(master_) != 0 ||
+      ptsname_r(master_, path, sizeof path) != 0 || pipe2(wake_, O_CLOEXEC) != 0) {
     close(master_);
     master_ = -1;
     return;
   }
-  slave_path_ = ptsname(master_);
+  slave_path_ = path;
   start_reading();
 }
 
