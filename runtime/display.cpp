@@ -18,6 +18,9 @@
 #include "runtime/sysop_keys.h"
 #include "runtime/time_limits.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace display {
 
 Values values;
@@ -76,14 +79,24 @@ void show_locally(std::string_view text, int c, int r) {
   local_screen::dos_console_write(text);
 }
 
-void send_whole(std::string_view text, int c, int r) {
+// A text to the caller's line, the debug log and the printer.
+void send_out(std::string_view text) {
   if (!call_state::local_caller)
     port::com_send(text);
   if (startup::debug_enabled)
     startup::debug_log_write(text);
   if (sysop_keys::printer_echo)
     pcboard_io::print_text(text);
+}
+
+void send_whole(std::string_view text, int c, int r) {
+  send_out(text);
   show_locally(text, c, r);
+}
+
+// The local copy of one character at the cursor.
+void show_char_locally(char ch) {
+  show_locally(std::string_view(&ch, 1), local_screen::cursor_column(), local_screen::cursor_row());
 }
 
 // Counts a shown line. Counting alone never reaches the cancel value: it stops one
@@ -147,8 +160,12 @@ void beep() {
 
 void new_line() {
   port::wait_tx_room();
-  display_char('\r');
-  display_char('\n');
+  // CR and LF leave as one text after one look at the keyboard (a display ends every
+  // line so); the local screen takes them one at a time, each its own way.
+  poll_keyboard();
+  send_out("\r\n");
+  show_char_locally('\r');
+  show_char_locally('\n');
   count_line();
   line_watch::check_carrier();
 }
@@ -266,9 +283,14 @@ void flush_file_line(std::string &line) {
 
 namespace {
 
-// The bytes a file display acts on; every other byte is text of the line.
-bool ends_run(unsigned char b) {
-  return b == '\n' || b == '\r' || b == ctrl_z;
+// Where the run of plain text from `from` ends: at the first byte a file display acts
+// on (CR, LF, the end mark) or at limit.
+int run_end(const unsigned char *block, int from, int limit) {
+  const unsigned char *end = block + limit;
+  for (const int stop : {int('\r'), int('\n'), int(ctrl_z)})
+    if (const void *at = std::memchr(block + from, stop, std::size_t(end - (block + from))))
+      end = static_cast<const unsigned char *>(at);
+  return int(end - block);
 }
 
 } // namespace
@@ -322,10 +344,8 @@ void display_file(std::string_view name, int mode) {
       default: {
         // A run of plain bytes goes on the line at once, up to the next byte that means
         // something or the line's limit.
-        int end = i + 1;
-        while (end < got && line.size() + std::size_t(end - i) < file_line_max &&
-               !ends_run(block[end]))
-          ++end;
+        const int limit = std::min(got, i + int(file_line_max - line.size()));
+        const int end = run_end(block, i + 1, limit);
         line.append(reinterpret_cast<const char *>(block + i), std::size_t(end - i));
         i = end - 1;
         if (line.size() >= file_line_max)

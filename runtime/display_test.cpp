@@ -234,7 +234,7 @@ TEST_F(Display, LongPathOfAFileIsKeptWhole) {
 
 TEST_F(Display, LongFileLinesComeInPiecesOf90) {
   display::display_file(write_file("LONG", std::string(200, 'x') + "\r\n"), 1);
-  EXPECT_EQ(piece_sizes(line), (std::vector<std::size_t>{90, 90, 20, 1, 1}));
+  EXPECT_EQ(piece_sizes(line), (std::vector<std::size_t>{90, 90, 20, 2})); // then CR LF
   EXPECT_EQ(line.sent.substr(200), "\r\n");
 }
 

@@ -27,10 +27,13 @@ struct CachedSecond {
 };
 CachedSecond cached;
 
+// The time of day is read from the kernel's coarse clock: it lags by at most a tick of a
+// few milliseconds, far finer than the hundredths it is given in, and costs a fraction of
+// a precise reading (a display looks at the time of day with every line).
 LocalNow local_now() {
   LocalNow n;
   struct timespec ts;
-  ::clock_gettime(CLOCK_REALTIME, &ts);
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &ts);
   if (ts.tv_sec != cached.second) {
     time_t t = ts.tv_sec;
     ::localtime_r(&t, &cached.tm);
@@ -59,6 +62,11 @@ public:
     return {n.tm.tm_year + 1900, n.tm.tm_mon + 1, n.tm.tm_mday};
   }
   std::int64_t monotonic_ms() override { return steady_ms(); }
+  std::int64_t coarse_ms() override {
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  }
   int wait(int ms, const int *fds, int nfds) override {
     std::vector<struct pollfd> p(nfds > 0 ? std::size_t(nfds) : 0);
     for (int i = 0; i < nfds; ++i)

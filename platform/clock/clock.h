@@ -21,6 +21,10 @@ public:
   // Milliseconds on a clock that only moves forward: never set, never wrapped at midnight.
   // For time-outs and intervals; its zero means nothing.
   virtual std::int64_t monotonic_ms() = 0;
+  // The same clock read cheaply, a few milliseconds behind at most: for intervals of
+  // tens of milliseconds looked at many times a second (the local screen's redraw and
+  // keyboard looks during output).
+  virtual std::int64_t coarse_ms() { return monotonic_ms(); }
   // Sleeps up to ms milliseconds or until one of the descriptors is readable (or hung up).
   // Gives the index in fds of the first ready descriptor, or -1 when the time ran out.
   virtual int wait(int ms, const int *fds, int nfds) = 0;

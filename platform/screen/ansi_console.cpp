@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace ansi_console {
 
@@ -199,13 +200,27 @@ int param(const Parser &p, int i, int missing) {
   return i < p.param_count && p.params[i] >= 0 ? p.params[i] : missing;
 }
 
+using SgrApply = void (*)(Rendition &r, int code);
+constexpr int sgr_codes = 50; // the rules cover codes below this
+
+// The rules by code: an ANSI screen sends a colour with every line.
+constexpr std::array<SgrApply, sgr_codes> sgr_by_code = [] {
+  std::array<SgrApply, sgr_codes> by_code{};
+  for (const auto &rule : sgr_rules) {
+    if (rule.hi >= sgr_codes)
+      throw "an SGR rule past the table"; // stops the build: not a constant
+    for (int code = rule.lo; code <= rule.hi; ++code)
+      by_code[std::size_t(code)] = rule.apply;
+  }
+  return by_code;
+}();
+
 void select_rendition(Console &c) {
   const int n = std::max(c.p.param_count, 1);
   for (int i = 0; i < n; ++i) {
     const int code = param(c.p, i, 0);
-    for (const auto &rule : sgr_rules)
-      if (code >= rule.lo && code <= rule.hi)
-        rule.apply(c.p.rendition, code);
+    if (code < sgr_codes && sgr_by_code[std::size_t(code)])
+      sgr_by_code[std::size_t(code)](c.p.rendition, code);
   }
   c.p.attr = attr_of(c.p.rendition);
 }
@@ -325,6 +340,27 @@ void next_param(Parser &p) {
     p.params[p.param_count++] = -1;
 }
 
+// Whether any of the eight bytes of the word is a control code (below 0x20): the borrow
+// of a byte below 0x20 sets its top bit where the byte's own top bit was clear.
+bool has_control(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  return ((word - ones * 0x20) & ~word & ones * 0x80) != 0;
+}
+
+// How many of the first limit bytes (at least one, which the caller has looked at) come
+// before a control code. Text comes in long runs: it is looked at eight bytes at a time.
+std::size_t printable_run(const char *p, std::size_t limit) {
+  std::size_t n = 1;
+  for (std::uint64_t word; n + 8 <= limit; n += 8) {
+    std::memcpy(&word, p + n, 8);
+    if (has_control(word))
+      break;
+  }
+  while (n < limit && static_cast<std::uint8_t>(p[n]) >= 0x20)
+    ++n;
+  return n;
+}
+
 } // namespace
 
 void write(Parser &parser, screen_model::Screen &screen, std::string_view bytes) {
@@ -334,10 +370,9 @@ void write(Parser &parser, screen_model::Screen &screen, std::string_view bytes)
     if (parser.state == ground && b >= 0x20) {
       // A run of printable text short of the row's last column goes into the cells at
       // once; the last column's character takes the single-character path and its wrap.
-      std::size_t n = 1;
       const std::size_t room = std::size_t(screen_model::columns - 1 - screen.cursor_column);
-      while (n < room && i + n < bytes.size() && static_cast<std::uint8_t>(bytes[i + n]) >= 0x20)
-        ++n;
+      const std::size_t limit = std::min(room, bytes.size() - i);
+      const std::size_t n = printable_run(bytes.data() + i, limit);
       if (n <= room) {
         screen_model::write_run(screen, bytes.substr(i, n), parser.attr);
         i += n - 1;

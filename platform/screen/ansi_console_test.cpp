@@ -168,10 +168,15 @@ TEST(AnsiConsole, InputSplitAtAnyByteGivesTheSameScreen) {
   std::string run;
   for (int i = 0; i < 170; ++i)
     run += char('A' + i % 26);
+  std::string every_glyph; // every byte that is not a control code, in order
+  for (int b = 0x20; b <= 0xFF; ++b)
+    every_glyph += char(b);
   const std::string text = "\x1b[2J\x1b[1;33;44mHello\x1b[0m\r\n\x1b[10;20Hmid\x1b[s"
                            "\x1b[3A\x1b[5;31mred\x1b[u\x1b[Kend\x1b[1;1H\xC9\xCD\xBB\x07"
                            "\x1b[12;75H0123456789\x1b[7mrev\x1b[m\x1b[14;30H" +
-                           run + "\x1b[25;70H" + run + "\x1b[=7l\x1b[3;60H" + run;
+                           run + "\x1b[25;70H" + run + "\x1b[=7l\x1b[3;60H" + run +
+                           "\x1b[=7h\x1b[18;5H" + every_glyph + "\x1b[1;37;41m\xB0\xB1\xB2" +
+                           "\xDB\xDB\xC4\xC4\xC4\xC4\x9F\x80\xFF\x7F\x1b[22;77Hwxyz\xC9\xCD";
   fresh();
   ansi_console::write(text);
   const std::string whole = screen_model::dump();

@@ -55,9 +55,10 @@ std::int64_t last_draw_ms = -1;        // never drawn
 std::int64_t last_output_look_ms = -1; // the keyboard not looked at during output yet
 int output_asks = 0;                   // asks since that look
 
-// Intervals are timed on the clock's monotonic reading: midnight is nothing to them.
+// Intervals are timed on the clock's monotonic reading: midnight is nothing to them. The
+// coarse reading is enough for them and is looked at with every text a display sends.
 std::int64_t now_ms() {
-  return pc_clock::clock().monotonic_ms();
+  return pc_clock::clock().coarse_ms();
 }
 
 // ---- std::cout bound to the BIOS writer ----

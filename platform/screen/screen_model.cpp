@@ -5,13 +5,18 @@
 #include "platform/charset/cp437.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 namespace screen_model {
 
 namespace {
 
 Screen the_door_screen;
+
+// A scroll from the top with no more rows than this below its region turns the ring.
+constexpr int kept_below_max = 4;
 
 int clamp(int v, int lo, int hi) {
   return std::max(lo, std::min(hi, v));
@@ -22,9 +27,9 @@ int clamp(int v, int lo, int hi) {
 // ---- Operations on a given screen ----
 
 void reset(Screen &s, std::uint8_t attr) {
-  for (auto &row : s.cells)
-    for (auto &c : row)
-      c = Cell{' ', attr};
+  s.cells.first = 0;
+  for (auto &row : s.cells.slots)
+    std::fill(std::begin(row), std::end(row), Cell{' ', attr});
   s.cursor_column = s.cursor_row = 0;
   s.bells_total = s.bells_unsounded = 0;
   ++s.generation;
@@ -50,14 +55,28 @@ void write_char(Screen &s, std::uint8_t ch, std::uint8_t attr) {
 }
 
 void write_run(Screen &s, std::string_view chars, std::uint8_t attr) {
-  const int row = clamp(s.cursor_row, 0, rows - 1);
-  int col = clamp(s.cursor_column, 0, columns - 1);
-  for (char ch : chars) {
-    if (col >= columns)
-      break;
-    s.cells[row][col++] = Cell{static_cast<std::uint8_t>(ch), attr};
+  const int col = clamp(s.cursor_column, 0, columns - 1);
+  const int n = int(std::min(chars.size(), std::size_t(columns - col)));
+  Cell *cell = s.cells[clamp(s.cursor_row, 0, rows - 1)] + col;
+  const char *from = chars.data();
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
+    // Four cells at a time: each character spread into the low byte of a 16-bit lane,
+    // the attribute into every high byte (a display writes whole lines of text).
+    const std::uint64_t attrs = 0x0100010001000100ULL * attr;
+    for (; i + 4 <= n; i += 4) {
+      std::uint32_t four;
+      std::memcpy(&four, from + i, 4);
+      std::uint64_t lanes = four;
+      lanes = (lanes | lanes << 16) & 0x0000FFFF0000FFFFULL;
+      lanes = (lanes | lanes << 8) & 0x00FF00FF00FF00FFULL;
+      lanes |= attrs;
+      std::memcpy(static_cast<void *>(cell + i), &lanes, 8);
+    }
   }
-  s.cursor_column = std::min(col, columns - 1);
+  for (; i < n; ++i)
+    cell[i] = Cell{static_cast<std::uint8_t>(from[i]), attr};
+  s.cursor_column = std::min(col + n, columns - 1);
   ++s.generation;
 }
 
@@ -66,9 +85,16 @@ void blank(Screen &s, int top, int left, int bottom, int right, std::uint8_t att
   bottom = clamp(bottom, 0, rows - 1);
   left = clamp(left, 0, columns - 1);
   right = clamp(right, 0, columns - 1);
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c)
-      s.cells[r][c] = Cell{' ', attr};
+  // A blank row in the attribute, made again only when the attribute changes, is copied
+  // into each row of the rectangle (a long display blanks a row with every line).
+  static Cell row[columns];
+  static int row_attr = -1;
+  if (row_attr != attr) {
+    std::fill(std::begin(row), std::end(row), Cell{' ', attr});
+    row_attr = attr;
+  }
+  for (int r = top; r <= bottom && left <= right; ++r)
+    std::memcpy(s.cells[r] + left, row, sizeof(Cell) * std::size_t(right - left + 1));
   ++s.generation;
 }
 
@@ -83,8 +109,20 @@ void scroll_up(Screen &s, int top, int left, int bottom, int right, int lines, s
     blank(s, top, left, bottom, right, attr);
     return;
   }
-  for (int r = top; r <= bottom - lines; ++r)
-    std::copy(&s.cells[r + lines][left], &s.cells[r + lines][right] + 1, &s.cells[r][left]);
+  if (top == 0 && left == 0 && right == columns - 1 && rows - 1 - bottom <= kept_below_max) {
+    // Rows from the top, full width, with at most a few rows (a status line) below: the
+    // ring turns by the lines, and the rows below the region are put back in place.
+    const int below = rows - 1 - bottom;
+    unsigned char kept[kept_below_max][sizeof(Cell) * columns]; // raw: nothing to set up
+    for (int i = 0; i < below; ++i)
+      std::memcpy(kept[i], s.cells[bottom + 1 + i], sizeof kept[i]);
+    s.cells.first = s.cells.slot(lines);
+    for (int i = 0; i < below; ++i)
+      std::memcpy(s.cells[bottom + 1 + i], kept[i], sizeof kept[i]);
+  } else {
+    for (int r = top; r <= bottom - lines; ++r)
+      std::copy(s.cells[r + lines] + left, s.cells[r + lines] + right + 1, s.cells[r] + left);
+  }
   blank(s, bottom - lines + 1, left, bottom, right, attr);
 }
 

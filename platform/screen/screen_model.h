@@ -18,11 +18,23 @@ struct Cell {
   bool operator==(const Cell &) const = default;
 };
 
+// The rows of a screen, indexed as cells[row][column]. They sit in a ring, so that a
+// scroll of the whole screen (a long display scrolls once a line) moves which slot is the
+// top row instead of copying every row up.
+struct Rows {
+  Cell slots[rows][columns];
+  int first = 0; // the slot that holds row 0
+
+  Cell *operator[](int row) { return slots[slot(row)]; }
+  const Cell *operator[](int row) const { return slots[slot(row)]; }
+  int slot(int row) const { return row + first < rows ? row + first : row + first - rows; }
+};
+
 // One screen. A plain value: copy it to keep a picture (a renderer's last frame, a
 // save-under window). Change it through the operations below, which keep the cursor on
 // the screen and grow the generation.
 struct Screen {
-  Cell cells[rows][columns];
+  Rows cells;            // row 0-24, then column 0-79
   int cursor_column = 0; // 0-79
   int cursor_row = 0;    // 0-24
   int bells_total = 0;   // BELs since reset

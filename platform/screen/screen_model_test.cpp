@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -50,6 +51,45 @@ TEST(ScreenModel, ScrollMovesOnlyTheRectangleAndLineCountZeroBlanksIt) {
   EXPECT_EQ(screen_model::row_text(23), std::string(80, ' '));
   EXPECT_EQ(screen_model::cell(5, 24).attr, 0x70);
   EXPECT_EQ(screen_model::cell(0, 22).attr, 0x1F);
+}
+
+// Scrolls of every shape, many times over (the rows sit in a ring that a scroll from the
+// top turns), against a plain copy of rows on a picture of its own.
+TEST(ScreenModel, RepeatedScrollsOfEveryShapeMatchPlainRowCopies) {
+  struct Shape {
+    int top, left, bottom, right, lines;
+  } shapes[] = {{0, 0, 24, 79, 1},  {0, 0, 22, 79, 1}, {0, 0, 22, 79, 3}, {0, 0, 19, 79, 2},
+                {0, 0, 10, 79, 1},  {2, 0, 24, 79, 1}, {0, 5, 24, 79, 1}, {0, 0, 24, 78, 2},
+                {0, 0, 24, 79, 24}, {0, 0, 22, 79, 0}};
+  using Picture = std::vector<std::vector<int>>;
+  for (const Shape &sh : shapes) {
+    screen_model::Screen s;
+    screen_model::reset(s, 0x07);
+    Picture want(25, std::vector<int>(80, ' ' | 0x07 << 8));
+    int n = 0;
+    for (int round = 0; round < 60; ++round) {
+      // A mark in every row, so that a row in the wrong place shows.
+      for (int r = 0; r < 25; ++r) {
+        const auto ch = static_cast<std::uint8_t>(33 + (n++ % 90));
+        screen_model::set_cursor(s, (r * 7 + round) % 80, r);
+        screen_model::write_char(s, ch, 0x1E);
+        want[r][(r * 7 + round) % 80] = ch | 0x1E << 8;
+      }
+      const auto attr = static_cast<std::uint8_t>(round);
+      screen_model::scroll_up(s, sh.top, sh.left, sh.bottom, sh.right, sh.lines, attr);
+      const bool all = sh.lines <= 0 || sh.lines > sh.bottom - sh.top;
+      for (int r = sh.top; r <= sh.bottom; ++r)
+        for (int c = sh.left; c <= sh.right; ++c)
+          want[r][c] = !all && r + sh.lines <= sh.bottom ? want[r + sh.lines][c] : ' ' | attr << 8;
+      for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+          const screen_model::Cell &got = screen_model::cell(s, c, r);
+          ASSERT_EQ(got.ch | got.attr << 8, want[r][c])
+              << "shape " << sh.top << "," << sh.left << "-" << sh.bottom << "," << sh.right
+              << " by " << sh.lines << ", round " << round << ", cell " << c << "," << r;
+        }
+    }
+  }
 }
 
 TEST(ScreenModel, DumpHasTheTextTheCursorAndAttributeRuns) {
