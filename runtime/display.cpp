@@ -237,11 +237,12 @@ bool check_more() {
   if (e == 'g' || e == 'k' || e == 'e')
     return false;
 
-  const ShortText<255> saved_text = input::input_text;
-  const ShortText<128> saved_word = input::input_word;
   bool stop = false;
   const int page = pcboard_io::pcb_user.page_length;
   if (page < line_count && page > 10) {
+    // The prompt's answer must not disturb the input being worked on around it.
+    const ShortText<255> saved_text = input::input_text;
+    const ShortText<128> saved_word = input::input_word;
     for (;;) {
       time_limits::show_time_left();
       input::prompt("More:", "(Enter) or (Y)es, (N)o, (NS)non-stop? ");
@@ -263,9 +264,9 @@ bool check_more() {
       if (w[0] == 'F')
         chat_shell::flag_files();
     }
+    input::input_text = saved_text;
+    input::input_word = saved_word;
   }
-  input::input_text = saved_text;
-  input::input_word = saved_word;
   return stop;
 }
 
