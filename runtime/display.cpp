@@ -36,7 +36,7 @@ constexpr char bel = 7;
 constexpr char ctrl_k = 11;
 constexpr char ctrl_z = 26;
 constexpr std::size_t file_line_max = 90;
-constexpr std::size_t file_block = 4096; // a 2 MB screen file in 512 reads, not 8,192
+constexpr std::size_t file_block = 32768; // a 2 MB screen file in 64 reads
 
 // One look at the local keyboard: sysop keys act, Ctrl-K cancels, 227 is dropped,
 // anything else waits in type_ahead for the next input. A cancel the caller sent on
