@@ -28,7 +28,12 @@ bool ends_with_ignoring_case(std::string_view s, std::string_view suffix) {
 }
 
 std::string_view base_name(std::string_view name) {
-  std::size_t cut = name.find_last_of("\\/");
+  // The last separator, looked for by hand: find_last_of asks memchr once per character,
+  // and PKUNZIP asks this of every member of an archive.
+  std::size_t cut = name.size();
+  while (cut > 0 && !is_separator(name[cut - 1]))
+    --cut;
+  cut = cut == 0 ? std::string_view::npos : cut - 1;
   if (cut == std::string_view::npos && name.size() >= 2 && name[1] == ':')
     cut = 1;
   return cut == std::string_view::npos ? name : name.substr(cut + 1);

@@ -6,13 +6,6 @@
 
 namespace zip_fields {
 
-std::uint64_t le(const char *at, int bytes) {
-  std::uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i)
-    v = v << 8 | std::uint8_t(at[i]);
-  return v;
-}
-
 void put_le(std::string &out, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i)
     out += char(v >> (8 * i) & 0xFF);
