@@ -86,9 +86,10 @@ void blank(Screen &s, int top, int left, int bottom, int right, std::uint8_t att
   left = clamp(left, 0, columns - 1);
   right = clamp(right, 0, columns - 1);
   // A blank row in the attribute, made again only when the attribute changes, is copied
-  // into each row of the rectangle (a long display blanks a row with every line).
-  static Cell row[columns];
-  static int row_attr = -1;
+  // into each row of the rectangle (a long display blanks a row with every line). One per
+  // thread: screens are values that any thread may work on.
+  thread_local Cell row[columns];
+  thread_local int row_attr = -1;
   if (row_attr != attr) {
     std::fill(std::begin(row), std::end(row), Cell{' ', attr});
     row_attr = attr;
