@@ -28,6 +28,13 @@ inline double ms_since(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
+// Where the next search for a text of text_size in output of have bytes starts: only what
+// arrived since the last look is searched (with the text's length before it), so that the
+// search of a long output costs no more than reading it.
+inline std::size_t next_look(std::size_t from, std::size_t have, std::size_t text_size) {
+  return std::max(from, have < text_size ? 0 : have - text_size + 1);
+}
+
 inline double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -122,11 +129,9 @@ struct PtyRun {
   // Waits until the output after position from holds text; false at the deadline.
   bool wait_for(const std::string &text, std::size_t from = 0, int deadline_ms = 30000) {
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(deadline_ms);
-    // Only what arrived since the last look is searched (with the text's length before
-    // it): the search of a long output must not cost more than reading it.
     std::size_t look = from;
     while (out.find(text, look) == std::string::npos) {
-      look = std::max(from, out.size() < text.size() ? 0 : out.size() - text.size() + 1);
+      look = next_look(from, out.size(), text.size());
       if (Clock::now() > end || !pump(50))
         return out.find(text, look) != std::string::npos;
     }

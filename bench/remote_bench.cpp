@@ -63,13 +63,11 @@ struct Line {
   bool wait_for(PtyRun *door, const std::string &text, std::size_t &from, int deadline_ms = 30000) {
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(deadline_ms);
     std::size_t at;
-    // Only what arrived since the last look is searched (with the text's length before
-    // it), so that reading a long display costs the bench no more than cat's reader.
     std::size_t look = from;
     while ((at = got.find(text, look)) == std::string::npos) {
       if (Clock::now() > end)
         return false;
-      look = std::max(from, got.size() < text.size() ? 0 : got.size() - text.size() + 1);
+      look = bench_pty::next_look(from, got.size(), text.size());
       pump(door, 50);
     }
     from = at + text.size();

@@ -44,10 +44,15 @@ LocalNow local_now() {
   return n;
 }
 
-std::int64_t steady_ms() {
+// Milliseconds on one of the kernel's monotonic clocks.
+std::int64_t ms_on(clockid_t id) {
   struct timespec ts;
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  ::clock_gettime(id, &ts);
   return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::int64_t steady_ms() {
+  return ms_on(CLOCK_MONOTONIC);
 }
 
 class RealClock : public Clock {
@@ -62,11 +67,7 @@ public:
     return {n.tm.tm_year + 1900, n.tm.tm_mon + 1, n.tm.tm_mday};
   }
   std::int64_t monotonic_ms() override { return steady_ms(); }
-  std::int64_t coarse_ms() override {
-    struct timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-  }
+  std::int64_t coarse_ms() override { return ms_on(CLOCK_MONOTONIC_COARSE); }
   int wait(int ms, const int *fds, int nfds) override {
     std::vector<struct pollfd> p(nfds > 0 ? std::size_t(nfds) : 0);
     for (int i = 0; i < nfds; ++i)

@@ -17,21 +17,22 @@ std::size_t FakeEndpoint::read(std::uint8_t *into, std::size_t max) {
   return n;
 }
 
-void FakeEndpoint::write(std::string_view bytes) {
-  if (holds) {
-    held.append(bytes);
-    return;
-  }
+void FakeEndpoint::deliver(std::string_view bytes) {
   sent.append(bytes);
   pieces.emplace_back(bytes);
 }
 
+void FakeEndpoint::write(std::string_view bytes) {
+  if (holds)
+    held.append(bytes);
+  else
+    deliver(bytes);
+}
+
 bool FakeEndpoint::flush() {
-  if (!held.empty()) {
-    sent += held;
-    pieces.push_back(std::move(held));
-    held.clear();
-  }
+  if (!held.empty())
+    deliver(held);
+  held.clear();
   return true;
 }
 

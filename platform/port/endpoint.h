@@ -10,6 +10,11 @@
 
 namespace endpoint {
 
+// A line that takes nothing is waited on this long at a time and given up after this many
+// such waits in a row (about 10 s): by the endpoint's write and by the port's flush alike.
+constexpr int write_wait_ms = 1000;
+constexpr int write_idle_waits = 10;
+
 // What an outside program finds on the line it is handed (VELMORAN_LINE_KIND).
 enum class LineKind { raw, telnet };
 
@@ -77,6 +82,9 @@ struct FakeEndpoint final : Endpoint {
   bool flush() override;
   bool wait_writable(int) override { return carrier && room > 0; }
   void raise_dtr() override { ++dtr_raised; }
+
+private:
+  void deliver(std::string_view bytes); // what reaches the caller: sent and one piece
 };
 
 } // namespace endpoint

@@ -34,10 +34,8 @@ constexpr std::size_t piece_size = 512;
 // would be seconds of output that a caller's Ctrl-S or Ctrl-K could no longer stop.
 constexpr std::size_t hold_limit = 16384;
 constexpr std::size_t serial_hold_limit = 1;
-// write() waits this long in one wait, and gives the rest up after this many waits in
-// a row in which the line took nothing.
-constexpr int write_wait_ms = 1000;
-constexpr int write_idle_waits = 10;
+using endpoint::write_idle_waits;
+using endpoint::write_wait_ms;
 
 // While a line's carrier is there it is looked at again (a poll or the modem status
 // request) only after this long: a display asks with every line it sends. A line found

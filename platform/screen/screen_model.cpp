@@ -16,7 +16,7 @@ namespace {
 Screen the_door_screen;
 
 // A scroll from the top with no more rows than this below its region turns the ring.
-constexpr int kept_below_max = 4;
+constexpr int moved_below_max = 4;
 
 int clamp(int v, int lo, int hi) {
   return std::max(lo, std::min(hi, v));
@@ -110,16 +110,13 @@ void scroll_up(Screen &s, int top, int left, int bottom, int right, int lines, s
     blank(s, top, left, bottom, right, attr);
     return;
   }
-  if (top == 0 && left == 0 && right == columns - 1 && rows - 1 - bottom <= kept_below_max) {
+  if (top == 0 && left == 0 && right == columns - 1 && rows - 1 - bottom <= moved_below_max) {
     // Rows from the top, full width, with at most a few rows (a status line) below: the
-    // ring turns by the lines, and the rows below the region are put back in place.
-    const int below = rows - 1 - bottom;
-    unsigned char kept[kept_below_max][sizeof(Cell) * columns]; // raw: nothing to set up
-    for (int i = 0; i < below; ++i)
-      std::memcpy(kept[i], s.cells[bottom + 1 + i], sizeof kept[i]);
+    // ring turns by the lines, which moves the rows below the region up with it; they
+    // are moved back down, the last first.
     s.cells.first = s.cells.slot(lines);
-    for (int i = 0; i < below; ++i)
-      std::memcpy(s.cells[bottom + 1 + i], kept[i], sizeof kept[i]);
+    for (int r = rows - 1; r > bottom; --r)
+      std::memcpy(s.cells[r], s.cells[r - lines], sizeof(Cell) * columns);
   } else {
     for (int r = top; r <= bottom - lines; ++r)
       std::copy(s.cells[r + lines] + left, s.cells[r + lines] + right + 1, s.cells[r] + left);

@@ -20,10 +20,8 @@ constexpr std::size_t send_limit = 2700; // above it a send first waits for room
 constexpr std::size_t room_mark = 2400;  // the wait for room ends at or below it
 constexpr int drain_stall_ms = 100;      // a drain with no byte leaving for this long ends
 constexpr int slice_ms = 10;
-// Putting the endpoint's held bytes on the line gives up after this many waits of
-// write_wait_ms in a row in which the line took nothing.
-constexpr int write_wait_ms = 1000;
-constexpr int write_idle_waits = 10;
+using endpoint::write_idle_waits;
+using endpoint::write_wait_ms;
 
 std::unique_ptr<endpoint::Endpoint> opened; // the line com_open opened, if any
 endpoint::Endpoint *line = nullptr;
