@@ -160,6 +160,12 @@ struct PtyRun {
     if (write(master, keys.data(), keys.size()) != ssize_t(keys.size()))
       std::perror("bench_local: keys");
   }
+  // Nanoseconds on a processor so far (the scheduler's own count, finer than ticks).
+  double cpu_ms() const {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/schedstat", int(pid));
+    return std::atof(test_support::read_file(path).c_str()) / 1e6;
+  }
   // User and system clock ticks used so far.
   long cpu_ticks() const {
     char path[64];

@@ -1,11 +1,12 @@
 // The benchmark rows of a remote call: the door's line is the slave of a pty pair
 // (VELMORAN_COM1), the caller's end read here, against plain programs on the same kind
 // of line. Usage: bench_remote DOOR MKDB COMSPEC ECHO_LOOP RUNS
-// Prints "display A B RATIO" (a 2 MB ANSI display file until the prompt after it, against
-// cat of it to the line), "echo A B RATIO" (a caller's key at a prompt until its echo is
-// back, against the echo loop on the same kind of line) and "zmodem A B RATIO" (a report of about 1
-// MB through the door's chain, from the protocol letter until rz has it, against sz to rz
-// directly).
+// Prints "display A B RATIO" (a 2 MB ANSI display file from its first byte on the line until
+// the prompt after it, against cat of it to the line from its first byte to its last),
+// "start A B RATIO" (the same from each program's start), "echo A B RATIO" (a caller's key at a
+// prompt until its echo is back, against the echo loop on the same kind of line) and "zmodem A B
+// RATIO" (a report of about 1 MB through the door's chain, from the protocol letter until rz has
+// it, against sz to rz directly).
 #include "bench/pty_run.h"
 #include "bench/screen_file.h"
 #include "tests/support/board.h"
@@ -135,36 +136,54 @@ int main(int argc, char **argv) {
   const std::string screen = bench_screen::ansi_file();
   const std::vector<std::string> door_argv = {door, "VELMORAN.CNF", b.pcb};
 
-  std::vector<double> ours, theirs, ratio;
+  // The rate is timed from the file's first byte on the line to its end, for both; the
+  // whole run from each program's start is timed beside it.
+  const std::string first_text = screen.substr(0, 16);
+  std::vector<double> ours, theirs, ratio, ours_whole, theirs_whole, ratio_whole, cpu;
   for (int i = 0; i < runs; ++i) {
     test_support::write_file(welcome, screen);
     Clock::time_point t = Clock::now();
-    double a;
+    Clock::time_point first;
+    double a, a_whole;
     {
       Line line;
       PtyRun d(door_argv, b.dir, {{"COMSPEC", comspec}, {"VELMORAN_COM1", line.slave_path}});
       std::size_t from = 0;
-      if (!line.wait_for(&d, "to continue", from)) {
+      const bool began = line.wait_for(&d, first_text, from);
+      first = Clock::now();
+      if (!began || !line.wait_for(&d, "to continue", from)) {
         std::fprintf(stderr, "bench_remote: the door never showed its prompt:\n%s\n",
                      line.got.substr(line.got.size() > 2000 ? line.got.size() - 2000 : 0).c_str());
         return 1;
       }
-      a = ms_since(t);
+      a = ms_since(first);
+      a_whole = ms_since(t);
+      cpu.push_back(d.cpu_ms());
     }
     t = Clock::now();
     {
       Line line;
       const pid_t cat = start_on({"/bin/cat", welcome}, line.slave, b.dir);
+      while (line.got.empty())
+        line.pump(nullptr, 1000);
+      first = Clock::now();
       while (line.got.size() < screen.size())
         line.pump(nullptr, 1000);
       wait_status(cat);
     }
-    const double c = ms_since(t);
+    const double c = ms_since(first), c_whole = ms_since(t);
     ours.push_back(a);
     theirs.push_back(c);
     ratio.push_back(a / c);
+    ours_whole.push_back(a_whole);
+    theirs_whole.push_back(c_whole);
+    ratio_whole.push_back(a_whole / c_whole);
   }
   std::printf("display %.2f %.2f %.3f\n", median(ours), median(theirs), median(ratio));
+  std::fprintf(stderr, "bench_remote: the door's processor time until its prompt: %.2f ms\n",
+               median(cpu));
+  std::printf("start %.2f %.2f %.3f\n", median(ours_whole), median(theirs_whole),
+              median(ratio_whole));
 
   // A caller's key at the prompt after a short welcome: the key, then a backspace, each
   // timed until its echo is back on the line, against the echo loop on the slave.

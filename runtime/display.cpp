@@ -99,6 +99,21 @@ void show_char_locally(char ch) {
   show_locally(std::string_view(&ch, 1), local_screen::cursor_column(), local_screen::cursor_row());
 }
 
+// The local copy of a line end: CR and then LF, each as show_locally takes it. Unless the
+// cursor has drifted into the status rows (where each is pulled back), that is one CR
+// on the ANSI console and one LF by the BIOS writer.
+void show_line_end_locally() {
+  if (!pcboard_records::flag_on(pcboard_io::pcb_sys.display_flag) ||
+      !call_state::standard_interface)
+    return;
+  if (local_screen::cursor_row() > 23 && local_screen::status_shown) {
+    show_char_locally('\r');
+    show_char_locally('\n');
+    return;
+  }
+  local_screen::line_end();
+}
+
 // Counts a shown line. Counting alone never reaches the cancel value: it stops one
 // below it (far above any page length, so paging still comes), and a cancelled
 // count stays cancelled. Only a cancel stops the output, never a long file.
@@ -164,8 +179,7 @@ void new_line() {
   // line so); the local screen takes them one at a time, each its own way.
   poll_keyboard();
   send_out("\r\n");
-  show_char_locally('\r');
-  show_char_locally('\n');
+  show_line_end_locally();
   count_line();
   line_watch::check_carrier();
 }

@@ -27,13 +27,9 @@ struct CachedSecond {
 };
 CachedSecond cached;
 
-// The time of day is read from the kernel's coarse clock: it lags by at most a tick of a
-// few milliseconds, far finer than the hundredths it is given in, and costs a fraction of
-// a precise reading (a display looks at the time of day with every line).
-LocalNow local_now() {
+// The local time of a reading of the real-time clock.
+LocalNow local_at(const struct timespec &ts) {
   LocalNow n;
-  struct timespec ts;
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &ts);
   if (ts.tv_sec != cached.second) {
     time_t t = ts.tv_sec;
     ::localtime_r(&t, &cached.tm);
@@ -42,6 +38,15 @@ LocalNow local_now() {
   n.tm = cached.tm;
   n.nanoseconds = ts.tv_nsec;
   return n;
+}
+
+// The time of day is read from the kernel's coarse clock: it lags by at most a tick of a
+// few milliseconds, far finer than the hundredths it is given in, and costs a fraction of
+// a precise reading (a display looks at the time of day with every line).
+LocalNow local_now() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+  return local_at(ts);
 }
 
 // Milliseconds on one of the kernel's monotonic clocks.
@@ -55,12 +60,26 @@ std::int64_t steady_ms() {
   return ms_on(CLOCK_MONOTONIC);
 }
 
+// The time of day of the last coarse reading: the coarse clock moves once a tick, and
+// within a tick every reading gives the same time.
+struct CachedTime {
+  struct timespec ts = {-1, 0};
+  TimeOfDay time;
+};
+CachedTime cached_time;
+
 class RealClock : public Clock {
 public:
   TimeOfDay time_of_day() override {
-    LocalNow n = local_now();
-    return {n.tm.tm_hour, n.tm.tm_min, n.tm.tm_sec > 59 ? 59 : n.tm.tm_sec,
-            int(n.nanoseconds / 10000000)};
+    struct timespec ts;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+    if (ts.tv_sec == cached_time.ts.tv_sec && ts.tv_nsec == cached_time.ts.tv_nsec)
+      return cached_time.time;
+    LocalNow n = local_at(ts);
+    cached_time.ts = ts;
+    cached_time.time = {n.tm.tm_hour, n.tm.tm_min, n.tm.tm_sec > 59 ? 59 : n.tm.tm_sec,
+                        int(n.nanoseconds / 10000000)};
+    return cached_time.time;
   }
   Date today() override {
     LocalNow n = local_now();

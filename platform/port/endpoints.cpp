@@ -209,6 +209,11 @@ struct DescriptorLine final : endpoint::Endpoint {
   // Every byte is taken: gathered while there is room, written once the gathering is
   // full, waited for while the line takes nothing.
   void write(std::string_view bytes) override {
+    if (!gone && out_fd >= 0 && !utf8 && line_kind != LineKind::telnet &&
+        held.size() + bytes.size() < gather) {
+      held.append(bytes); // the usual text of a display: gathered as it is
+      return;
+    }
     std::size_t done = 0;
     int idle = 0;
     while (!gone && out_fd >= 0) {

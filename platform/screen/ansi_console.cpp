@@ -361,6 +361,21 @@ std::size_t printable_run(const char *p, std::size_t limit) {
   return n;
 }
 
+// Where a colour sequence that starts at ESC at from ends: the index of its 'm' when the
+// bytes hold all of it as ESC [, digits and semicolons, and 'm'; npos otherwise.
+std::size_t colour_sequence_end(std::string_view bytes, std::size_t from) {
+  if (from + 2 >= bytes.size() || bytes[from + 1] != '[')
+    return std::string_view::npos;
+  for (std::size_t k = from + 2; k < bytes.size(); ++k) {
+    const char b = bytes[k];
+    if (b == 'm')
+      return k;
+    if ((b < '0' || b > '9') && b != ';')
+      break;
+  }
+  return std::string_view::npos;
+}
+
 } // namespace
 
 void write(Parser &parser, screen_model::Screen &screen, std::string_view bytes) {
@@ -376,6 +391,23 @@ void write(Parser &parser, screen_model::Screen &screen, std::string_view bytes)
       if (n <= room) {
         screen_model::write_run(screen, bytes.substr(i, n), parser.attr);
         i += n - 1;
+        continue;
+      }
+    }
+    if (parser.state == ground && b == 0x1B) {
+      // A whole colour sequence (an ANSI screen sends one with every line) takes the
+      // same steps as the table would give it, without walking the table byte by byte.
+      const std::size_t end = colour_sequence_end(bytes, i);
+      if (end != std::string_view::npos) {
+        begin_sequence(parser);
+        for (std::size_t k = i + 2; k < end; ++k) {
+          if (bytes[k] == ';')
+            next_param(parser);
+          else
+            add_digit(parser, static_cast<std::uint8_t>(bytes[k]));
+        }
+        select_rendition(c);
+        i = end;
         continue;
       }
     }

@@ -171,12 +171,18 @@ TEST(AnsiConsole, InputSplitAtAnyByteGivesTheSameScreen) {
   std::string every_glyph; // every byte that is not a control code, in order
   for (int b = 0x20; b <= 0xFF; ++b)
     every_glyph += char(b);
-  const std::string text = "\x1b[2J\x1b[1;33;44mHello\x1b[0m\r\n\x1b[10;20Hmid\x1b[s"
-                           "\x1b[3A\x1b[5;31mred\x1b[u\x1b[Kend\x1b[1;1H\xC9\xCD\xBB\x07"
-                           "\x1b[12;75H0123456789\x1b[7mrev\x1b[m\x1b[14;30H" +
-                           run + "\x1b[25;70H" + run + "\x1b[=7l\x1b[3;60H" + run +
-                           "\x1b[=7h\x1b[18;5H" + every_glyph + "\x1b[1;37;41m\xB0\xB1\xB2" +
-                           "\xDB\xDB\xC4\xC4\xC4\xC4\x9F\x80\xFF\x7F\x1b[22;77Hwxyz\xC9\xCD";
+  const std::string text =
+      "\x1b[2J\x1b[1;33;44mHello\x1b[0m\r\n\x1b[10;20Hmid\x1b[s"
+      "\x1b[3A\x1b[5;31mred\x1b[u\x1b[Kend\x1b[1;1H\xC9\xCD\xBB\x07"
+      "\x1b[12;75H0123456789\x1b[7mrev\x1b[m\x1b[14;30H" +
+      run + "\x1b[25;70H" + run + "\x1b[=7l\x1b[3;60H" + run + "\x1b[=7h\x1b[18;5H" + every_glyph +
+      "\x1b[1;37;41m\xB0\xB1\xB2" +
+      "\xDB\xDB\xC4\xC4\xC4\xC4\x9F\x80\xFF\x7F\x1b[22;77Hwxyz\xC9\xCD" +
+      // colour sequences of every shape: empty and capped values,
+      // more values than a sequence keeps, one cut by a new ESC
+      "\x1b[20;1H\x1b[;5;mA\x1b[00001;99999;32mB\x1b[8mC\x1b[27;28;7mD" +
+      "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;36mE\x1b[0;4\x1b[35mF" +
+      "\x1b[;m\x1b[mG\x1b[1\r;34mH\x1b[22;25;39;49mI";
   fresh();
   ansi_console::write(text);
   const std::string whole = screen_model::dump();

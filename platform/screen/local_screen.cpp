@@ -424,6 +424,12 @@ void dos_console_write(std::string_view bytes) {
   refresh();
 }
 
+void line_end() {
+  ansi_console::write("\r");
+  bios_screen_write("\n");
+  refresh();
+}
+
 // ---- Looking at the screen ----
 
 std::string screen_text() {

@@ -136,6 +136,9 @@ void bios_write_line(std::string_view text); // text, then CR LF
 // movement, clear screen and line, wrap at column 80, whole-screen scroll from row 25);
 // BEL sounds on the sysop's terminal.
 void dos_console_write(std::string_view bytes);
+// The end of a line of caller output: CR through the ANSI console, then LF by the BIOS
+// writer, with one look at whether the screen is due to be drawn.
+void line_end();
 
 // ---- Looking at the screen (tests, dumps) ----
 
