@@ -4,6 +4,7 @@
 
 #include "platform/port/line_name.h"
 #include "platform/port/line_restore.h"
+#include "platform/port/line_sender.h"
 #include "platform/port/telnet_session.h"
 #include "platform/port/utf8_line.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -126,11 +128,24 @@ struct DescriptorLine final : endpoint::Endpoint {
   mutable bool gone = false;
   mutable std::int64_t carrier_seen_ns = -1; // when the carrier was last found there
   std::size_t gather = hold_limit;           // write() pushes once this much is held
+  // The thread that puts write()'s output on the line (not on a serial line, whose
+  // output goes out as it is sent); started by the first write, stopped before the line
+  // is handed to another program, hung up or let go.
+  mutable std::unique_ptr<line_sender::Sender> sender;
 
   ~DescriptorLine() override { let_go(); }
 
+  void stop_sender() const {
+    if (!sender)
+      return;
+    if (sender->lost())
+      gone = true;
+    sender.reset();
+  }
+
   // Gives the descriptors their settings back and closes what the endpoint opened.
   void let_go() {
+    stop_sender();
     if (in_fd < 0)
       return;
     line_restore::restore(in_fd);
@@ -140,7 +155,18 @@ struct DescriptorLine final : endpoint::Endpoint {
       ::close(in_fd);
   }
 
+  // Puts held output on the line, or hands it to the sender when there is one: true
+  // when none is held any more.
   bool push_held() {
+    if (sender) {
+      if (sender->lost())
+        gone = true;
+      if (!gone)
+        sender->hand(held);
+      if (gone)
+        held.clear();
+      return !gone && held.empty();
+    }
     while (!held.empty() && !gone) {
       ssize_t n = out_socket ? ::send(out_fd, held.data(), held.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
                              : ::write(out_fd, held.data(), held.size());
@@ -209,6 +235,8 @@ struct DescriptorLine final : endpoint::Endpoint {
   // Every byte is taken: gathered while there is room, written once the gathering is
   // full, waited for while the line takes nothing.
   void write(std::string_view bytes) override {
+    if (!sender && !serial && !gone && out_fd >= 0)
+      sender = std::make_unique<line_sender::Sender>(out_fd, out_socket);
     if (!gone && out_fd >= 0 && !utf8 && line_kind != LineKind::telnet &&
         held.size() + bytes.size() < gather) {
       held.append(bytes); // the usual text of a display: gathered as it is
@@ -237,11 +265,31 @@ struct DescriptorLine final : endpoint::Endpoint {
     }
   }
 
-  bool flush() override { return out_fd < 0 || push_held() || gone; }
+  // True once nothing is held, neither here nor by the sender: what the sender holds is
+  // written here and now, as far as the line takes it.
+  bool flush() override {
+    if (out_fd < 0 || gone)
+      return true;
+    if (!push_held())
+      return gone;
+    if (!sender)
+      return true;
+    const bool out = sender->push_now();
+    if (sender->lost())
+      gone = true;
+    return out || gone;
+  }
 
   bool wait_writable(int ms) override {
     if (gone || out_fd < 0)
       return false;
+    if (sender) {
+      // Room for what is held, or else any movement of what the sender has.
+      const bool moved = (!held.empty() && sender->has_room()) || sender->wait_progress(ms);
+      if (sender->lost())
+        gone = true;
+      return moved && !gone;
+    }
     pollfd p{out_fd, POLLOUT, 0};
     if (::poll(&p, 1, ms) <= 0)
       return false; // the time passed, or a signal came: the caller looks again
@@ -260,6 +308,8 @@ struct DescriptorLine final : endpoint::Endpoint {
   }
 
   bool has_carrier() const override {
+    if (sender && sender->lost())
+      gone = true;
     if (gone || in_fd < 0)
       return false;
     const std::int64_t now = monotonic_ns();
@@ -289,6 +339,7 @@ struct DescriptorLine final : endpoint::Endpoint {
     if (in_fd < 0)
       return;
     held.clear();
+    stop_sender();
     switch (hang) {
     case HangUp::shutdown:
       ::shutdown(in_fd, SHUT_RDWR);
@@ -325,7 +376,10 @@ struct DescriptorLine final : endpoint::Endpoint {
     ::ioctl(in_fd, TIOCMBIS, &lines);
   }
 
+  // The program handed the line writes on it alone: the sender stops first (what it
+  // still held was given up by the flush before).
   int line_fd() const override {
+    stop_sender();
     if (in_fd < 0 || gone)
       return -1;
     if (in_fd == out_fd)

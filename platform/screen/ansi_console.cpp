@@ -8,6 +8,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ansi_console {
 
 namespace {
@@ -351,6 +355,16 @@ bool has_control(std::uint64_t word) {
 // before a control code. Text comes in long runs: it is looked at eight bytes at a time.
 std::size_t printable_run(const char *p, std::size_t limit) {
   std::size_t n = 1;
+#if defined(__SSE2__)
+  // Sixteen at a time where the processor has it: a byte is no control code when the
+  // larger of it and a space is itself.
+  const __m128i space = _mm_set1_epi8(0x20);
+  for (; n + 16 <= limit; n += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, space), v)) != 0xFFFF)
+      break;
+  }
+#endif
   for (std::uint64_t word; n + 8 <= limit; n += 8) {
     std::memcpy(&word, p + n, 8);
     if (has_control(word))

@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace screen_model {
 
 namespace {
@@ -60,6 +64,16 @@ void write_run(Screen &s, std::string_view chars, std::uint8_t attr) {
   Cell *cell = s.cells[clamp(s.cursor_row, 0, rows - 1)] + col;
   const char *from = chars.data();
   int i = 0;
+#if defined(__SSE2__)
+  // Eight cells at a time: the characters interleaved with the attribute.
+  if constexpr (sizeof(Cell) == 2) {
+    const __m128i attrs = _mm_set1_epi8(static_cast<char>(attr));
+    for (; i + 8 <= n; i += 8) {
+      const __m128i chars = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(from + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(cell + i), _mm_unpacklo_epi8(chars, attrs));
+    }
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
     // Four cells at a time: each character spread into the low byte of a 16-bit lane,
     // the attribute into every high byte (a display writes whole lines of text).

@@ -1,0 +1,189 @@
+// The line's sender: a thread of the endpoint's own that puts handed-over output on the
+// caller's line, so that the door goes on making the next lines of a display meanwhile.
+#include "platform/port/line_sender.h"
+
+#include "platform/port/endpoint.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace line_sender {
+
+Sender::Sender(int fd, bool socket) : fd_(fd), socket_(socket) {
+  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+    wake_[0] = wake_[1] = -1;
+  // The thread starts with every signal blocked: the door's handlers and its wake pipe
+  // keep working on the door's own thread.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  thread_ = std::thread([this] { run(); });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+Sender::~Sender() {
+  stop();
+  for (int fd : wake_)
+    if (fd >= 0)
+      ::close(fd);
+}
+
+void Sender::hand(std::string &bytes) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!lost_ && !stopping_) {
+      if (waiting_ >= hand_limit || bytes.empty())
+        return;
+      waiting_ += bytes.size();
+      chunks_.emplace_back();
+      chunks_.back().swap(bytes); // no copy: the gathering itself is queued
+    }
+    bytes.clear();
+  }
+  work_.notify_one();
+}
+
+bool Sender::push_now() {
+  std::lock_guard<std::mutex> writing(write_mutex_);
+  return write_waiting() != Step::full;
+}
+
+bool Sender::idle() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chunks_.empty();
+}
+
+bool Sender::has_room() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lost_ || waiting_ < hand_limit;
+}
+
+bool Sender::wait_progress(int ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const std::uint64_t written = written_, given_up = given_up_;
+  return moved_.wait_for(lock, std::chrono::milliseconds(ms < 0 ? 0 : ms), [&] {
+    return written_ != written || given_up_ != given_up || lost_ || chunks_.empty();
+  });
+}
+
+void Sender::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  if (wake_[1] >= 0) {
+    const char b = 0;
+    (void)!::write(wake_[1], &b, 1);
+  }
+  if (thread_.joinable())
+    thread_.join();
+  drop_waiting();
+}
+
+// Drops what waits; the caller holds the write lock or no other thread writes.
+void Sender::drop_waiting() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    chunks_.clear();
+    front_done_ = 0;
+    waiting_ = 0;
+  }
+  moved_.notify_all();
+}
+
+// Writes the waiting chunks in order until none waits, the line is full or it fails.
+// Only the holder of the write lock touches the front chunk: hand() only adds at the
+// back, which leaves the front where it is.
+Sender::Step Sender::write_waiting() {
+  for (;;) {
+    const std::string *front;
+    std::size_t done;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (lost_)
+        return Step::failed;
+      if (chunks_.empty())
+        return Step::all_out;
+      front = &chunks_.front();
+      done = front_done_;
+    }
+    const ssize_t n = socket_ ? ::send(fd_, front->data() + done, front->size() - done,
+                                       MSG_DONTWAIT | MSG_NOSIGNAL)
+                              : ::write(fd_, front->data() + done, front->size() - done);
+    if (n > 0) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        front_done_ += std::size_t(n);
+        waiting_ -= std::size_t(n);
+        written_ += std::uint64_t(n);
+        if (front_done_ == front->size()) {
+          chunks_.pop_front();
+          front_done_ = 0;
+        }
+      }
+      moved_.notify_all();
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK)
+      return Step::full;
+    // EPIPE, EIO, ECONNRESET: the other side has gone. On a pipe the door's own write
+    // would have raised SIGPIPE, which ends its call: raised here for it.
+    if (errno == EPIPE && !socket_)
+      ::kill(::getpid(), SIGPIPE);
+    lost_ = true;
+    drop_waiting();
+    return Step::failed;
+  }
+}
+
+void Sender::run() {
+  int idle = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      work_.wait(lock, [&] { return stopping_ || (!chunks_.empty() && !lost_); });
+      if (stopping_)
+        return;
+    }
+    Step step;
+    {
+      std::lock_guard<std::mutex> writing(write_mutex_);
+      step = write_waiting();
+    }
+    if (step != Step::full) {
+      idle = 0;
+      continue;
+    }
+    pollfd p[2] = {{fd_, POLLOUT, 0}, {wake_[0], POLLIN, 0}};
+    const int r = ::poll(p, wake_[0] >= 0 ? 2 : 1, endpoint::write_wait_ms);
+    if (r > 0 && (p[1].revents & POLLIN))
+      return; // stopping
+    if (r > 0 && (p[0].revents & (POLLERR | POLLHUP | POLLNVAL))) {
+      lost_ = true;
+      std::lock_guard<std::mutex> writing(write_mutex_);
+      drop_waiting();
+    } else if (r == 0 && ++idle >= endpoint::write_idle_waits) {
+      // A line that takes nothing for this long has what waits dropped.
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++given_up_;
+      }
+      std::lock_guard<std::mutex> writing(write_mutex_);
+      drop_waiting();
+      idle = 0;
+    } else if (r > 0) {
+      idle = 0;
+    }
+  }
+}
+
+} // namespace line_sender

@@ -1,0 +1,71 @@
+// The line's sender: a thread of the endpoint's own that puts handed-over output on the
+// caller's line, so that the door goes on making the next lines of a display meanwhile.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace line_sender {
+
+// Bytes handed over and not yet on the line are never more than this.
+constexpr std::size_t hand_limit = 65536;
+
+// Writes what it is handed to one non-blocking descriptor (a socket is sent to without
+// signals), in order, waiting while the line takes nothing. A line that takes nothing for
+// the endpoint's whole stall has what waits dropped; a write that fails marks it lost.
+// The thread runs with every signal blocked, so signals still reach the door's own
+// thread; a broken pipe raises SIGPIPE for the door as its own write would have.
+// Whoever writes (the thread, or the door's thread in push_now) holds the write lock, so
+// bytes leave in the order they were handed over.
+class Sender {
+public:
+  Sender(int fd, bool socket);
+  ~Sender(); // stop()
+  Sender(const Sender &) = delete;
+  Sender &operator=(const Sender &) = delete;
+
+  // Takes bytes whole unless hand_limit bytes already wait (then none), leaving bytes
+  // empty when taken. A lost line takes every byte and drops it.
+  void hand(std::string &bytes);
+  // Writes what waits on the calling thread as far as the line takes it now: true when
+  // nothing waits any more (or the line is lost).
+  bool push_now();
+  bool idle(); // nothing handed over waits to be written
+  bool lost() const { return lost_; }
+  bool has_room(); // hand() would take bytes now
+  // Waits up to ms until bytes have gone out, everything has, or the line is lost: true
+  // unless the time passed with nothing moving.
+  bool wait_progress(int ms);
+  // Ends the thread at once; what waits is dropped.
+  void stop();
+
+private:
+  enum class Step { all_out, full, failed };
+  void run();
+  Step write_waiting(); // the write lock held
+  void drop_waiting();
+
+  int fd_;
+  bool socket_;
+  int wake_[2] = {-1, -1}; // breaks the thread's wait for room when stopping
+  std::mutex mutex_;       // the chunks and the counts
+  std::mutex write_mutex_; // the right to write the front chunk
+  std::condition_variable work_, moved_;
+  std::deque<std::string> chunks_; // handed over, in order; the front partly written
+  std::size_t front_done_ = 0;     // bytes of the front chunk already written
+  std::size_t waiting_ = 0;        // bytes not yet written
+  std::uint64_t written_ = 0;      // bytes written, for waiters to see movement
+  std::uint64_t given_up_ = 0;     // times what waited was dropped
+  bool stopping_ = false;
+  std::atomic<bool> lost_{false};
+  std::thread thread_;
+};
+
+} // namespace line_sender
