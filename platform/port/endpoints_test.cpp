@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -295,6 +296,34 @@ TEST(SocketEndpoint, WritesAreGatheredUntilAFlushOrAFullGathering) {
   EXPECT_TRUE(line->flush());
   got += read_from(pair.fd[1], text.size() - got.size());
   EXPECT_TRUE(got == text);
+}
+
+// A long display on a line that takes little at a time: what the endpoint's sender
+// writes meanwhile arrives whole and in order, and a caller who goes away is found.
+TEST(SocketEndpoint, ALongDisplayArrivesInOrderAndAGoneCallerIsFound) {
+  Pair pair(4096);
+  auto line = open_line(pair.name("fd:"));
+  ASSERT_TRUE(line);
+  std::string text;
+  for (int i = 0; text.size() < 1024 * 1024; ++i)
+    text += "line " + std::to_string(i) + " of the display\r\n";
+  std::string got;
+  std::thread caller([&] { got = read_from(pair.fd[1], text.size()); });
+  for (std::size_t at = 0; at < text.size(); at += 23)
+    line->write(std::string_view(text).substr(at, 23));
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+  while (!line->flush() && std::chrono::steady_clock::now() < end)
+    line->wait_writable(100);
+  caller.join();
+  EXPECT_EQ(text.size(), got.size());
+  EXPECT_TRUE(text == got);
+
+  close(pair.fd[1]);
+  pair.fd[1] = -1;
+  end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+  while (line->has_carrier() && std::chrono::steady_clock::now() < end)
+    line->write(text.substr(0, 4096));
+  EXPECT_FALSE(line->has_carrier());
 }
 
 TEST(TelnetEndpoint, EscapesAnswersOnceAndMakesEnterOneCR) {
