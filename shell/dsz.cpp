@@ -7,9 +7,11 @@
 #include "platform/process/process.h"
 #include "shell/names.h"
 #include "shell/path_search.h"
+#include "shell/sender_messages.h"
 
 #include <charconv>
 #include <cstdlib>
+#include <optional>
 
 namespace dsz {
 
@@ -193,17 +195,32 @@ int run(const std::vector<std::string> &words, const host_io::Streams &io) {
     host_io::print(io.err, "DSZ: cannot make a socket pair\n");
     return failed;
   }
+  // The sender's messages reach the local screen through a relay: its progress line,
+  // rewritten with every block, would otherwise be thousands of lines for the door to
+  // draw while the transfer waits on them.
+  int messages[2] = {-1, -1};
+  const bool relayed = process::socket_pair(messages);
   process::Spawn s;
   s.path = sender;
   s.argv = {"sz"};
   for (std::string &a : sender_args(r.protocol, hosts))
     s.argv.push_back(a);
   s.in = s.out = pair[1];
-  s.err = io.err; // progress goes to the local screen, never to the caller
+  s.err = relayed ? messages[1] : io.err; // to the local screen, never to the caller
   s.close_in_child = {line, pair[0]};
+  if (relayed)
+    s.close_in_child.push_back(messages[0]);
   int pid = process::start(s);
   host_file::close(pair[1]);
+  if (relayed)
+    host_file::close(messages[1]);
+  std::optional<sender_messages::Relay> relay;
+  if (relayed)
+    relay.emplace(messages[0], io.err);
   if (pid < 0) {
+    relay.reset();
+    if (relayed)
+      host_file::close(messages[0]);
     host_file::close(pair[0]);
     host_io::print(io.err, "DSZ: cannot start " + sender + "\n");
     return failed;
@@ -231,6 +248,9 @@ int run(const std::vector<std::string> &words, const host_io::Streams &io) {
     break;
   }
   host_file::close(pair[0]);
+  relay.reset(); // the sender has ended: its last messages are shown
+  if (relayed)
+    host_file::close(messages[0]);
   if (code != 0)
     host_io::print(io.err, "DSZ: transfer failed (" + std::to_string(code) + ")\n");
   return code;
