@@ -4,6 +4,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/port/line_io.h"
+#include "platform/process/signals.h"
 #include "shell/host_io.h"
 
 #include <chrono>
@@ -40,7 +41,8 @@ std::string rest(Throttle &t) {
 }
 
 Relay::Relay(int from_fd, int to_fd) : from_(from_fd), to_(to_fd) {
-  thread_ = std::thread([this] { run(); });
+  // Stop signals keep reaching the transfer's pump on the interpreter's own thread.
+  thread_ = signals::thread_without_signals([this] { run(); });
 }
 
 Relay::~Relay() {

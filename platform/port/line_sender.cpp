@@ -3,13 +3,13 @@
 #include "platform/port/line_sender.h"
 
 #include "platform/port/endpoint.h"
+#include "platform/process/signals.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,13 +18,8 @@ namespace line_sender {
 Sender::Sender(int fd, bool socket) : fd_(fd), socket_(socket) {
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
     wake_[0] = wake_[1] = -1;
-  // The thread starts with every signal blocked: the door's handlers and its wake pipe
-  // keep working on the door's own thread.
-  sigset_t all, before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  thread_ = std::thread([this] { run(); });
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  // The door's handlers and its wake pipe keep working on the door's own thread.
+  thread_ = signals::thread_without_signals([this] { run(); });
 }
 
 Sender::~Sender() {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace signals {
@@ -181,6 +182,15 @@ void catch_stop_signals(DisconnectCallback callback) {
 void restore_stop_signals() {
   for (std::size_t i = 0; i < std::size(stop_signals); ++i)
     take(stop_signals[i], saved_stop[i], saved_stop_roles[i]);
+}
+
+std::thread thread_without_signals(std::function<void()> body) {
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  std::thread t(std::move(body));
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return t;
 }
 
 } // namespace signals

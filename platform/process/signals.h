@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <thread>
 
 namespace signals {
 
@@ -57,5 +59,9 @@ void ignore_interrupts();
 // what was there before.
 void catch_stop_signals(DisconnectCallback callback);
 void restore_stop_signals();
+
+// Starts a helper thread with every signal blocked: the signals keep reaching the
+// program's own thread, whose waits they are meant to break.
+std::thread thread_without_signals(std::function<void()> body);
 
 } // namespace signals
