@@ -60,10 +60,15 @@ void poll_keyboard() {
   }
 }
 
+// Whether the caller's output is copied to the local screen.
+bool copied_locally() {
+  return pcboard_records::flag_on(pcboard_io::pcb_sys.display_flag) &&
+         call_state::standard_interface;
+}
+
 // The local copy of a text that goes out whole, the cursor being at column c, row r.
 void show_locally(std::string_view text, int c, int r) {
-  if (!pcboard_records::flag_on(pcboard_io::pcb_sys.display_flag) ||
-      !call_state::standard_interface)
+  if (!copied_locally())
     return;
   if (r > 23 && local_screen::status_shown) {
     // Output that drifted into the status rows is pulled back above them.
@@ -103,8 +108,7 @@ void show_char_locally(char ch) {
 // cursor has drifted into the status rows (where each is pulled back), that is one CR
 // on the ANSI console and one LF by the BIOS writer.
 void show_line_end_locally() {
-  if (!pcboard_records::flag_on(pcboard_io::pcb_sys.display_flag) ||
-      !call_state::standard_interface)
+  if (!copied_locally())
     return;
   if (local_screen::cursor_row() > 23 && local_screen::status_shown) {
     show_char_locally('\r');

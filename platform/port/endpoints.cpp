@@ -2,6 +2,7 @@
 // but for stdio), with raw mode, carrier, hang-up and the telnet and UTF-8 layers.
 #include "platform/port/endpoints.h"
 
+#include "platform/port/line_io.h"
 #include "platform/port/line_name.h"
 #include "platform/port/line_restore.h"
 #include "platform/port/line_sender.h"
@@ -135,11 +136,18 @@ struct DescriptorLine final : endpoint::Endpoint {
 
   ~DescriptorLine() override { let_go(); }
 
-  void stop_sender() const {
-    if (!sender)
-      return;
-    if (sender->lost())
+  // Whether the line is gone, counting a write of the sender's that failed.
+  bool found_gone() const {
+    if (sender && sender->lost())
       gone = true;
+    return gone;
+  }
+
+  // Output that goes out as it is: neither UTF-8 nor telnet translates it.
+  bool plain() const { return !utf8 && line_kind != LineKind::telnet; }
+
+  void stop_sender() const {
+    found_gone();
     sender.reset();
   }
 
@@ -159,17 +167,14 @@ struct DescriptorLine final : endpoint::Endpoint {
   // when none is held any more.
   bool push_held() {
     if (sender) {
-      if (sender->lost())
-        gone = true;
-      if (!gone)
+      if (!found_gone())
         sender->hand(held);
       if (gone)
         held.clear();
       return !gone && held.empty();
     }
     while (!held.empty() && !gone) {
-      ssize_t n = out_socket ? ::send(out_fd, held.data(), held.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
-                             : ::write(out_fd, held.data(), held.size());
+      const long n = line_io::put(out_fd, out_socket, held);
       if (n > 0)
         held.erase(0, std::size_t(n));
       else if (n < 0 && errno == EINTR)
@@ -186,7 +191,7 @@ struct DescriptorLine final : endpoint::Endpoint {
 
   // Translates bytes into the held output: UTF-8 for such callers, IAC doubled on telnet.
   void hold(std::string_view bytes) {
-    if (!utf8 && line_kind != LineKind::telnet) {
+    if (plain()) {
       held.append(bytes);
       return;
     }
@@ -237,8 +242,7 @@ struct DescriptorLine final : endpoint::Endpoint {
   void write(std::string_view bytes) override {
     if (!sender && !serial && !gone && out_fd >= 0)
       sender = std::make_unique<line_sender::Sender>(out_fd, out_socket);
-    if (!gone && out_fd >= 0 && !utf8 && line_kind != LineKind::telnet &&
-        held.size() + bytes.size() < gather) {
+    if (!gone && out_fd >= 0 && plain() && held.size() + bytes.size() < gather) {
       held.append(bytes); // the usual text of a display: gathered as it is
       return;
     }
@@ -275,9 +279,7 @@ struct DescriptorLine final : endpoint::Endpoint {
     if (!sender)
       return true;
     const bool out = sender->push_now();
-    if (sender->lost())
-      gone = true;
-    return out || gone;
+    return found_gone() || out;
   }
 
   bool wait_writable(int ms) override {
@@ -286,9 +288,7 @@ struct DescriptorLine final : endpoint::Endpoint {
     if (sender) {
       // Room for what is held, or else any movement of what the sender has.
       const bool moved = (!held.empty() && sender->has_room()) || sender->wait_progress(ms);
-      if (sender->lost())
-        gone = true;
-      return moved && !gone;
+      return !found_gone() && moved;
     }
     pollfd p{out_fd, POLLOUT, 0};
     if (::poll(&p, 1, ms) <= 0)
@@ -308,9 +308,7 @@ struct DescriptorLine final : endpoint::Endpoint {
   }
 
   bool has_carrier() const override {
-    if (sender && sender->lost())
-      gone = true;
-    if (gone || in_fd < 0)
+    if (found_gone() || in_fd < 0)
       return false;
     const std::int64_t now = monotonic_ns();
     if (carrier_seen_ns >= 0 && now - carrier_seen_ns < carrier_look_ns)

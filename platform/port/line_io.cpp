@@ -80,6 +80,11 @@ Io write_some(int fd, std::string &from) {
   return Io::closed;
 }
 
+long put(int fd, bool socket, std::string_view bytes) {
+  return socket ? ::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                : ::write(fd, bytes.data(), bytes.size());
+}
+
 void shut_output(int fd) {
   ::shutdown(fd, SHUT_WR);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace line_io {
 
@@ -28,6 +29,9 @@ enum class Io {
 Io read_some(int fd, std::string &into, std::size_t room);
 // Writes what it can of from and takes it off the front.
 Io write_some(int fd, std::string &from);
+// One non-blocking write of bytes to a line: a socket is sent to without SIGPIPE; gives
+// what write or send gave (errno set on -1).
+long put(int fd, bool socket, std::string_view bytes);
 
 // Ends our sending on a socket, so that the peer reads end of file.
 void shut_output(int fd);

@@ -3,6 +3,7 @@
 #include "platform/port/line_sender.h"
 
 #include "platform/port/endpoint.h"
+#include "platform/port/line_io.h"
 #include "platform/process/signals.h"
 
 #include <cerrno>
@@ -109,9 +110,7 @@ Sender::Step Sender::write_waiting() {
       front = &chunks_.front();
       done = front_done_;
     }
-    const ssize_t n = socket_ ? ::send(fd_, front->data() + done, front->size() - done,
-                                       MSG_DONTWAIT | MSG_NOSIGNAL)
-                              : ::write(fd_, front->data() + done, front->size() - done);
+    const long n = line_io::put(fd_, socket_, std::string_view(*front).substr(done));
     if (n > 0) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
