@@ -50,11 +50,6 @@ bool Sender::push_now() {
   return write_waiting() != Step::full;
 }
 
-bool Sender::idle() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return chunks_.empty();
-}
-
 bool Sender::has_room() {
   std::lock_guard<std::mutex> lock(mutex_);
   return lost_ || waiting_ < hand_limit;

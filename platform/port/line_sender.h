@@ -37,7 +37,6 @@ public:
   // Writes what waits on the calling thread as far as the line takes it now: true when
   // nothing waits any more (or the line is lost).
   bool push_now();
-  bool idle(); // nothing handed over waits to be written
   bool lost() const { return lost_; }
   bool has_room(); // hand() would take bytes now
   // Waits up to ms until bytes have gone out, everything has, or the line is lost: true
