@@ -63,8 +63,8 @@ std::string parse(const std::vector<std::string> &l, Door32 &d) {
 
 pcbconv::CallerFiles caller_files(const Door32 &d, pc_clock::Date today, pc_clock::TimeOfDay now) {
   char date[16], time[16];
-  std::snprintf(date, sizeof date, "%02d%02d%02d", today.month % 100, today.day % 100,
-                today.year % 100);
+  std::snprintf(date, sizeof date, "%02d%02d%02d", today.year % 100, today.month % 100,
+                today.day % 100); // YYMMDD
   std::snprintf(time, sizeof time, "%02d:%02d", now.hour % 100, now.minute % 100);
   pcbconv::CallerFiles c;
   c.sysop_name = "SYSOP";

@@ -47,7 +47,8 @@ TEST(Door32, TelnetCallerGivesComOneAndTheEndpointLine) {
   EXPECT_EQ("3840038400", bytes_at(s, 13, 10));
   EXPECT_EQ(std::string("\x01\x00", 2), bytes_at(s, 23, 2));
   EXPECT_EQ("John           ", bytes_at(s, 25, 15));
-  EXPECT_EQ(std::string("\x96\x05", 2), bytes_at(s, 54, 2)); // 23:50 is minute 1430
+  EXPECT_EQ(std::string("\x96\x05", 2), bytes_at(s, 52, 2)); // 23:50 is minute 1430
+  EXPECT_EQ(std::string("\x00\x00", 2), bytes_at(s, 54, 2));
   EXPECT_EQ("23:50", bytes_at(s, 56, 5));
   EXPECT_EQ(std::string("\x2D\x00", 2), bytes_at(s, 61, 2)); // 45 minutes
   EXPECT_EQ("John Smith               ", bytes_at(s, 84, 25));
@@ -55,7 +56,8 @@ TEST(Door32, TelnetCallerGivesComOneAndTheEndpointLine) {
 
   std::string u = user_bytes(c);
   EXPECT_EQ("John Smith               ", bytes_at(u, 0, 25));
-  EXPECT_EQ("061494", bytes_at(u, 87, 6));
+  EXPECT_EQ("940614", bytes_at(u, 87, 6));
+  EXPECT_EQ("940614", bytes_at(u, 185, 6));
   EXPECT_EQ(char(30), u[107]); // security
   EXPECT_EQ(char(23), u[110]);
 }

@@ -78,9 +78,9 @@ TEST(DoorSys, LongFormFillsEveryFieldWithAHome) {
   EXPECT_EQ("HUSH", u.password.trimmed());
   EXPECT_EQ("918-555-0199", u.data_phone.trimmed());
   EXPECT_EQ("918-555-0100", u.home_phone.trimmed());
-  EXPECT_EQ("061494", u.last_date_on.trimmed());
+  EXPECT_EQ("940614", u.last_date_on.trimmed());
   EXPECT_EQ("21:05", u.last_time_on.trimmed());
-  EXPECT_EQ("123199", u.expiration_date.trimmed());
+  EXPECT_EQ("991231", u.expiration_date.trimmed());
   EXPECT_EQ(50, u.security_level);
   EXPECT_EQ(77, u.times_on);
   EXPECT_EQ(24, u.page_length);
@@ -95,7 +95,8 @@ TEST(DoorSys, LongFormFillsEveryFieldWithAHome) {
   EXPECT_EQ("19200", s.connect_speed.trimmed());
   EXPECT_EQ("Jane", s.first_name.trimmed());
   EXPECT_EQ("23:50", s.logon_time.trimmed());
-  EXPECT_EQ(1430, s.minute_adjustment);
+  EXPECT_EQ(1430, s.logon_minute);
+  EXPECT_EQ(0, s.minute_adjustment);
   EXPECT_EQ(45, s.time_allowed);
   EXPECT_EQ('2', s.com_port_char);
 }

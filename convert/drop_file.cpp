@@ -100,7 +100,7 @@ std::int16_t minutes_of(std::string_view hhmm) {
 
 std::string date_digits(std::string_view date) {
   std::size_t year_at = date.size() >= 10 ? 8 : 6;
-  return part(date, 0, 2) + part(date, 3, 2) + part(date, year_at, 2);
+  return part(date, year_at, 2) + part(date, 0, 2) + part(date, 3, 2);
 }
 
 } // namespace drop_file

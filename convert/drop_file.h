@@ -28,8 +28,9 @@ std::optional<long> count(std::string_view text, long max);
 // plus characters 4-5 likewise; an unreadable part counts as 0.
 std::int16_t minutes_of(std::string_view hhmm);
 
-// The six date digits month, day, year of an MM-DD-YY (or MM/DD/YY) text: characters
-// 1-2, 4-5 and 7-8; a four-digit year (MM/DD/YYYY) gives its last two digits.
+// The six date digits year, month, day (YYMMDD, as the door reads and writes a USERS
+// date) of an MM-DD-YY (or MM/DD/YY) text: characters 7-8, 1-2 and 4-5; a four-digit
+// year (MM/DD/YYYY) gives its last two digits.
 std::string date_digits(std::string_view date);
 
 // The text without the blanks (spaces and tabs) at either end.

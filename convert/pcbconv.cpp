@@ -210,7 +210,7 @@ PcbUserRecord user_record(const CallerFiles &c) {
   put32(u.unused_115, c.kb_today);
   u.comment_1.set(""); // 123-182: blank comments
   u.comment_2.set("");
-  u.minutes_used_today = drop_file::minutes_of(c.logon_time);
+  u.minutes_used_today = 0; // no drop file tells it; the door adds this call's minutes
   u.expiration_date.set(c.expiration_digits);
   u.unused_191 = c.security;
   u.last_conference = 0;
@@ -241,9 +241,11 @@ PcbSysRecord sys_record(const CallerFiles &c) {
   s.user_record_number = 1;
   s.first_name.set(c.first_name);
   s.password.set(c.password);
-  s.logon_minute = 0;
+  // The call starts at the logon time, so that the door's minutes since logon (and the
+  // "Minutes Used" it adds to the day's) count this call alone; no adjustment is needed.
   std::int16_t logon_minutes = drop_file::minutes_of(c.logon_time);
-  s.minute_adjustment = logon_minutes;
+  s.logon_minute = logon_minutes;
+  s.minute_adjustment = 0;
   s.logon_time.set(drop_file::part(c.logon_time, 0, 5));
   s.time_allowed = c.minutes;
   s.unused_63 = 9999;

@@ -26,8 +26,8 @@ struct CallerFiles {
   std::string city;
   std::string password; // USER 49, PCBOARD.SYS 40
   std::string data_phone, home_phone;
-  std::string date_digits;       // 87 and 101: MMDDYY
-  std::string expiration_digits; // 185
+  std::string date_digits;       // 87 and 101: YYMMDD
+  std::string expiration_digits; // 185: YYMMDD
   std::string last_time;         // 93
   std::uint8_t security = 40;    // 107 and 191
   std::uint16_t times_on = 0;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 
@@ -120,11 +122,11 @@ std::string expected_user_remote() {
   put_at(u, 49, "ABCDEFGHIJKL"); // the first 12 of 15
   put_at(u, 61, "217-555-0101 ");
   put_at(u, 74, "217-555-0199 ");
-  put_at(u, 87, "061494");
+  put_at(u, 87, "940614"); // YYMMDD, as the door reads it
   put_at(u, 93, "21:05");
   put_at(u, 98, "NN");
   u[100] = 0;
-  put_at(u, 101, "061494");
+  put_at(u, 101, "940614");
   u[107] = 40;
   put_at(u, 108, word(312));
   u[110] = 24;
@@ -132,8 +134,8 @@ std::string expected_user_remote() {
   put_at(u, 113, word(19));
   put_at(u, 115, std::string("\xFE\xFF\xFF\xFF", 4)); // -2 widened
   put_at(u, 123, std::string(60, ' '));
-  put_at(u, 183, word(23 * 60 + 50));
-  put_at(u, 185, "061494");
+  put_at(u, 183, word(0)); // minutes used today: the door adds the call's
+  put_at(u, 185, "940614");
   u[191] = 40;
   put_at(u, 193, std::string("\x01\0\0\0\0\x01\0\0\0\0\x01\0\0\0\0", 15));
   put_at(u, 208, word(250));
@@ -148,8 +150,8 @@ std::string expected_sys_remote() {
   put_at(s, 23, word(1));
   put_at(s, 25, "JOHN           ");
   put_at(s, 40, "ABCDEFGHIJKL");
-  put_at(s, 52, word(0));
-  put_at(s, 54, word(1430));
+  put_at(s, 52, word(1430)); // the call began at 23:50
+  put_at(s, 54, word(0));
   put_at(s, 56, "23:50");
   put_at(s, 61, word(45));
   put_at(s, 63, word(9999));
@@ -193,7 +195,7 @@ TEST_F(PcbconvTest, LocalCallerOnComZeroAtZeroBaud) {
   put_at(s, 23, word(1));
   put_at(s, 25, "JOHN           ");
   put_at(s, 40, "SECRET      ");
-  put_at(s, 54, word(8 * 60 + 7));
+  put_at(s, 52, word(8 * 60 + 7));
   put_at(s, 56, "08:07");
   put_at(s, 61, word(0)); // "45 " is not a plain integer
   put_at(s, 63, word(9999));
@@ -208,11 +210,58 @@ TEST_F(PcbconvTest, LocalCallerOnComZeroAtZeroBaud) {
 
   std::string u = dir.get("USER");
   ASSERT_EQ(400u, u.size());
-  EXPECT_EQ("123193", u.substr(87, 6));
+  EXPECT_EQ("931231", u.substr(87, 6));
   EXPECT_EQ("SECRET      ", u.substr(49, 12));
   EXPECT_EQ("             555-1234     ", u.substr(61, 26));
   EXPECT_EQ(char(23), u[110]);
-  EXPECT_EQ(word(8 * 60 + 7), u.substr(183, 2));
+  EXPECT_EQ(word(0), u.substr(183, 2));
+}
+
+// Every drop file's dates reach the USERS record as YYMMDD, the form the door reads
+// (and writes at logoff); the call starts at its logon time with no minute adjustment.
+TEST_F(PcbconvTest, EveryDropFileWritesYymmddDatesAndTheLogonMinute) {
+  const std::time_t t = std::time(nullptr);
+  char today[8];
+  std::strftime(today, sizeof today, "%y%m%d", std::localtime(&t));
+  std::string doorsys_31; // DOOR.SYS, 31-line form: last call 06/14/94, expiry 12/31/1999
+  for (int line = 1; line <= 31; ++line)
+    doorsys_31 += std::string(line == 1    ? "COM1:"
+                              : line == 10 ? "Bob Ray"
+                              : line == 15 ? "20"
+                              : line == 17 ? "06/14/94"
+                              : line == 19 ? "45"
+                              : line == 25 ? "12/31/1999"
+                                           : "0") +
+                  "\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> files;
+    std::string last_date, expiration;
+  } cases[] = {
+      {{},
+       {{"DORINFO1.DEF", dorinfo_remote}, {"EXITINFO.BBS", exitinfo_bytes(exit_remote)}},
+       "940614",
+       "940614"},
+      {{"--door32"},
+       {{"DOOR32.SYS", "0\n0\n0\nBBS\n1\nAnn Lee\nAnn\n20\n45\n1\n1\n"}},
+       today,
+       today},
+      {{"--doorsys"}, {{"DOOR.SYS", doorsys_31}}, "940614", "991231"},
+  };
+  for (const Case &k : cases) {
+    ScratchDir d{"velm-pcbconv"};
+    for (const auto &[name, bytes] : k.files)
+      d.put(name, bytes);
+    ASSERT_EQ(0, run_in(d, k.args).status) << k.files.begin()->first;
+    const std::string u = d.get("USER"), s = d.get("PCBOARD.SYS");
+    EXPECT_EQ(k.last_date, u.substr(87, 6)) << k.files.begin()->first;
+    EXPECT_EQ(k.last_date, u.substr(101, 6)) << k.files.begin()->first;
+    EXPECT_EQ(k.expiration, u.substr(185, 6)) << k.files.begin()->first;
+    const int logon = std::stoi(s.substr(56, 2)) * 60 + std::stoi(s.substr(59, 2));
+    EXPECT_EQ(word(logon), s.substr(52, 2)) << k.files.begin()->first << " logon minute";
+    EXPECT_EQ(word(0), s.substr(54, 2)) << k.files.begin()->first << " minute adjustment";
+    EXPECT_EQ(word(0), u.substr(183, 2)) << k.files.begin()->first << " minutes used today";
+  }
 }
 
 TEST_F(PcbconvTest, OverlongCountedStringsAreCutToTheirFields) {

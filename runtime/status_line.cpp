@@ -119,6 +119,7 @@ void draw_conferences() {
   pad_to(15);
   put("(M123456789012345678901234567890123456789)");
   pad_to(67);
+  ls::blank_to_line_end(); // the kind drawn before may have filled the rest of the row
   line_end();
   put("  MBase Areas: ");
   const int last = std::min<int>(pcb_dat.conference_count, max_conference);
@@ -137,6 +138,7 @@ void draw_caller_details() {
   put(pcb_user.expiration_date.view());
   put("  P/W: ************"); // the password itself never reaches the screen
   pad_to(67);
+  ls::blank_to_line_end();
   line_end();
   put("  C1: ");
   put(pcb_user.comment_1.view());

@@ -171,6 +171,19 @@ TEST_F(StatusLine, CallerDetailsHideThePassword) {
   expect_cursor_and_region_back();
 }
 
+// The normal kind fills row 24 up to column 79; the shorter rows of the conference and
+// caller-details kinds blank what it left there.
+TEST_F(StatusLine, ShorterKindsBlankTheRestOfTheRowDrawnBefore) {
+  for (int kind : {status_line::conferences, status_line::caller_details}) {
+    status_line::draw_status_line(status_line::normal);
+    ASSERT_EQ(chars(24).substr(58, 20), "VELMORAN 11:45X12:00");
+    status_line::draw_status_line(kind);
+    EXPECT_EQ(chars(24).substr(66), std::string(14, ' ')) << kind;
+    EXPECT_EQ(attrs(24), drawn(80)) << kind;
+    expect_cursor_and_region_back();
+  }
+}
+
 TEST_F(StatusLine, LongCityIsOverwrittenByTheProgramName) {
   startup::caller_name = "JONATHAN QUINCY ADAMSWORTH";
   pcb_user.city.set("NORTH LITTLE ROCK, ARKAN");

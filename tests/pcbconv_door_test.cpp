@@ -2,6 +2,7 @@
 // DORINFO1.DEF and EXITINFO.BBS, and callers from DOOR32.SYS and both forms of DOOR.SYS.
 #include "tests/spine_board.h"
 
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -30,6 +31,13 @@ std::string now_hhmm() {
   return text;
 }
 
+std::string today_mmddyy() {
+  const std::time_t t = std::time(nullptr);
+  char text[16];
+  std::strftime(text, sizeof text, "%m-%d-%y", std::localtime(&t));
+  return text;
+}
+
 std::string counted(const std::string &s) {
   return std::string(1, char(s.size())) + s;
 }
@@ -50,30 +58,77 @@ std::string dorinfo(const std::string &port, const std::string &speed) {
          "\r\n0\r\nJOHN\r\nSMITH\r\nSPRINGFIELD\r\n0\r\n40\r\n45\r\n";
 }
 
-std::int16_t minutes_left_in(const std::string &sys) {
-  return std::int16_t(std::uint8_t(sys[109]) | (std::uint8_t(sys[110]) << 8));
+// The signed 16-bit number at an offset of a record.
+std::int16_t word_at(const std::string &record, std::size_t at) {
+  return std::int16_t(std::uint8_t(record[at]) | (std::uint8_t(record[at + 1]) << 8));
+}
+
+// The caller-log texts of the folder pcbconv filled, blanks trimmed: its CALLER, or on a
+// network node CALLER and the node's number.
+std::vector<std::string> caller_log_here(const Board &b) {
+  std::vector<std::string> lines;
+  for (const auto &f : std::filesystem::directory_iterator(b.dir)) {
+    if (f.path().filename().string().rfind("CALLER", 0) != 0)
+      continue;
+    std::string log = read_all(f.path());
+    for (std::size_t at = 0; at + 64 <= log.size(); at += 64) {
+      std::string t = log.substr(at, 62);
+      t.erase(t.find_last_not_of(' ') + 1);
+      t.erase(0, t.find_first_not_of(' '));
+      lines.push_back(t);
+    }
+  }
+  return lines;
 }
 
 // The door, run in the folder pcbconv filled (its system directory too), to the end of
 // a call whose caller has no reports left; PCBOARD.SYS comes back with the minutes left.
-void door_runs_to_the_end(const Board &b, const std::string &name,
+// While the call runs the status row shows the last call's date (MM-DD-YY).
+void door_runs_to_the_end(const Board &b, const std::string &name, const std::string &last_call,
                           std::map<std::string, std::string> env = {}) {
   std::string written = read_all(b.dir + "/PCBOARD.SYS");
   ASSERT_EQ(128u, written.size());
-  DoorRun r = run_door(b, {.args = {"VELMORAN.CNF", b.dir}, .keys = "\r\r\r\r", .env = env});
+  std::string status_screen;
+  DoorRun r =
+      run_door(b, {.args = {"VELMORAN.CNF", b.dir}, .env = env, .during = [&](pid_t, int keys) {
+                     EXPECT_TRUE(wait_for_screen(b, ")  #On="));
+                     status_screen = read_all(b.dir + "/screen.txt");
+                     EXPECT_EQ(4, write(keys, "\r\r\r\r", 4));
+                   }});
   ASSERT_FALSE(r.timed_out) << r.screen;
   EXPECT_EQ(0, r.exit_code) << r.screen;
+  EXPECT_TRUE(has(status_screen, " (" + last_call + ")  #On=")) << status_screen;
   EXPECT_TRUE(has(r.screen, "Sorry BUT you have taken ALL the reports your allowed")) << r.screen;
   EXPECT_FALSE(exists(b.dir + "/$door.err"));
   std::string sys = read_all(b.dir + "/PCBOARD.SYS");
   ASSERT_EQ(128u, sys.size());
   EXPECT_EQ(written.substr(0, 109), sys.substr(0, 109));
-  EXPECT_GE(minutes_left_in(sys), 40) << "the minutes left written back";
-  EXPECT_LE(minutes_left_in(sys), 45);
+  EXPECT_GE(word_at(sys, 109), 40) << "the minutes left written back";
+  EXPECT_LE(word_at(sys, 109), 45);
   std::string user = read_all(b.dir + "/USER");
   ASSERT_EQ(400u, user.size());
   EXPECT_EQ(padded(name, 25), user.substr(0, 25));
   EXPECT_TRUE(has(read_all(b.dir + "/VELMORAN.USR"), name));
+}
+
+// The door, run in the folder pcbconv filled, hung up at its first prompt: the call just
+// begun used a minute or so, on the log's "Minutes Used" line and in USER's minutes used
+// today, not the minutes since midnight.
+void hung_up_call_used_a_minute(const Board &b, const std::string &what) {
+  DoorRun r = run_door(b, {.args = {"VELMORAN.CNF", b.dir}, .during = [&](pid_t pid, int) {
+                             EXPECT_TRUE(wait_for_screen(b, "Press (Enter)")) << what;
+                             kill(pid, SIGHUP);
+                           }});
+  ASSERT_FALSE(r.timed_out) << what << "\n" << r.screen;
+  std::string used;
+  for (const std::string &line : caller_log_here(b))
+    if (line.rfind("Minutes Used: ", 0) == 0)
+      used = line.substr(14);
+  ASSERT_FALSE(used.empty()) << what << ": no Minutes Used line";
+  EXPECT_LE(std::stoi(used), 1) << what;
+  std::string user = read_all(b.dir + "/USER");
+  ASSERT_EQ(400u, user.size());
+  EXPECT_LE(word_at(user, 183), 1) << what << ": minutes used today";
 }
 
 void board_for_pcbconv(Board &b) {
@@ -87,7 +142,7 @@ TEST(PcbconvDoor, LocalSpeedCallerFromDorinfo) {
   write_all(b.dir + "/dorinfo1.def", dorinfo("COM0", "0 BAUD"));
   write_all(b.dir + "/EXITINFO.BBS", exitinfo_now());
   ASSERT_EQ(0, run_pcbconv(b));
-  door_runs_to_the_end(b, "JOHN SMITH");
+  door_runs_to_the_end(b, "JOHN SMITH", "06-14-94");
 }
 
 TEST(PcbconvDoor, RemoteCallerFromDorinfoOverALineTheTestHolds) {
@@ -102,7 +157,7 @@ TEST(PcbconvDoor, RemoteCallerFromDorinfoOverALineTheTestHolds) {
   ASSERT_EQ(0, grantpt(line));
   ASSERT_EQ(0, unlockpt(line));
   std::string port = ptsname(line);
-  door_runs_to_the_end(b, "JOHN SMITH", {{"VELMORAN_COM1", port}});
+  door_runs_to_the_end(b, "JOHN SMITH", "06-14-94", {{"VELMORAN_COM1", port}});
   fcntl(line, F_SETFL, O_NONBLOCK);
   std::string sent;
   char buffer[4096];
@@ -119,7 +174,7 @@ TEST(PcbconvDoor, LocalCallerFromDoor32) {
                                    "Annie\r\n20\r\n45\r\n1\r\n1\r\n");
   ASSERT_EQ(0, run_pcbconv(b, {"--door32"}));
   EXPECT_EQ("", read_all(b.dir + "/ENDPOINT.TXT"));
-  door_runs_to_the_end(b, "Ann Lee");
+  door_runs_to_the_end(b, "Ann Lee", today_mmddyy()); // DOOR32.SYS has no date: today
 }
 
 // DOOR.SYS as the host writes it: the 52-line form, or its first 31 lines.
@@ -183,13 +238,33 @@ std::string doorsys(std::size_t form) {
   return out;
 }
 
+TEST(PcbconvDoor, AShortCallFromEachDropFileUsesAMinuteNotTheDaySoFar) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> args;
+    std::string file, bytes;
+  } cases[] = {
+      {"DORINFO1.DEF", {}, "DORINFO1.DEF", dorinfo("COM0", "0 BAUD")},
+      {"DOOR32.SYS", {"--door32"}, "DOOR32.SYS", "0\n0\n0\nBBS\n3\nAnn Lee\nAnn\n20\n45\n1\n1\n"},
+      {"DOOR.SYS", {"--doorsys"}, "DOOR.SYS", doorsys(31)},
+  };
+  for (const Case &k : cases) {
+    Board b;
+    board_for_pcbconv(b);
+    write_all(b.dir + "/" + k.file, k.bytes);
+    write_all(b.dir + "/EXITINFO.BBS", exitinfo_now());
+    ASSERT_EQ(0, run_pcbconv(b, k.args)) << k.what;
+    hung_up_call_used_a_minute(b, k.what);
+  }
+}
+
 TEST(PcbconvDoor, CallersFromBothFormsOfDoorSys) {
   for (std::size_t form : {52u, 31u}) {
     Board b;
     board_for_pcbconv(b);
     write_all(b.dir + "/door.sys", doorsys(form));
     ASSERT_EQ(0, run_pcbconv(b, {"--doorsys"})) << form;
-    door_runs_to_the_end(b, "Bob Ray");
+    door_runs_to_the_end(b, "Bob Ray", "06-14-94");
   }
 }
 

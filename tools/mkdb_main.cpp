@@ -1,5 +1,5 @@
 // velmoran-mkdb: builds the door's vehicle database VELMORAN.DB from a source
-// tree, or re-packs an existing set of list files; command line and summary.
+// tree, re-packs an existing set of list files, or unpacks a database into a tree.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -9,13 +9,19 @@
 #include "tools/mkdb_messages.h"
 #include "tools/mkdb_repack.h"
 #include "tools/mkdb_tree.h"
+#include "tools/mkdb_unpack.h"
 #include "tools/mkdb_zip.h"
+
+#ifndef VELMORAN_VERSION
+#define VELMORAN_VERSION "1.0.0"
+#endif
 
 namespace {
 
 constexpr const char *usage_text =
     "Usage: velmoran-mkdb [OPTIONS] SOURCE_DIR\n"
     "       velmoran-mkdb --repack [OPTIONS] LIST_DIR\n"
+    "       velmoran-mkdb --unpack DATABASE DIR\n"
     "\n"
     "Builds the door's vehicle database VELMORAN.DB.\n"
     "\n"
@@ -30,22 +36,32 @@ constexpr const char *usage_text =
     "each manufacturer m, V.m or its loose B.m, Cd.m and MdSs.m files. They are\n"
     "checked and packed unchanged.\n"
     "\n"
+    "With --unpack, DATABASE (such as an old board's VELMORAN.DB) is written out as\n"
+    "the source tree under DIR, which must not exist or be empty: style texts in\n"
+    "UTF-8, ORDER files where a list is not in name order. Building DIR again gives\n"
+    "the same lists and style files. A name that cannot be a file name in DIR (a\n"
+    "'/', \"..\", empty, control characters) is refused, and nothing is written.\n"
+    "\n"
     "Options:\n"
     "  -o, --output FILE   the database to write (default VELMORAN.DB)\n"
     "  -r, --repack        pack an existing set of list files\n"
+    "  -u, --unpack FILE   write the database FILE out as a tree in DIR\n"
     "  -p, --progress      show progress even for a small tree\n"
     "  -q, --quiet         no progress and no summary line\n"
     "  -h, --help          show this text\n"
+    "  -V, --version       show the version\n"
     "\n"
     "Exit codes: 0 built (warnings allowed), 1 errors, 2 wrong command line.\n";
 
 struct Options {
   std::string output = "VELMORAN.DB";
   std::string source;
+  std::string unpack; // the database to unpack into `source`
   bool repack = false;
   bool progress = false;
   bool quiet = false;
   bool help = false;
+  bool version = false;
 };
 
 enum class Takes { nothing, value };
@@ -60,7 +76,9 @@ constexpr OptionEntry option_table[] = {
     {"-r", "--repack", Takes::nothing, [](Options &o, const char *) { o.repack = true; }},
     {"-p", "--progress", Takes::nothing, [](Options &o, const char *) { o.progress = true; }},
     {"-q", "--quiet", Takes::nothing, [](Options &o, const char *) { o.quiet = true; }},
+    {"-u", "--unpack", Takes::value, [](Options &o, const char *v) { o.unpack = v; }},
     {"-h", "--help", Takes::nothing, [](Options &o, const char *) { o.help = true; }},
+    {"-V", "--version", Takes::nothing, [](Options &o, const char *) { o.version = true; }},
 };
 
 // Gives an empty text when the command line is good, otherwise what is wrong.
@@ -87,9 +105,23 @@ std::string parse(int argc, char **argv, Options &options) {
     }
     option->apply(options, value);
   }
-  if (!options.help && options.source.empty())
+  if (!options.help && !options.version && options.source.empty())
     return "no folder given";
+  if (!options.unpack.empty() && options.repack)
+    return "--unpack and --repack do not go together";
   return "";
+}
+
+int unpack(const Options &options) {
+  mkdb_unpack::Counts counts;
+  if (!mkdb_unpack::unpack(options.unpack, options.source, counts)) {
+    std::fprintf(stderr, "velmoran-mkdb: %d error(s)\n", mkdb_messages::error_count());
+    return 1;
+  }
+  mkdb_messages::summary(options.source + ": " + std::to_string(counts.manufacturers) +
+                         " manufacturers, " + std::to_string(counts.models) + " models, " +
+                         std::to_string(counts.styles) + " styles written");
+  return 0;
 }
 
 } // namespace
@@ -105,8 +137,14 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "velmoran-mkdb: %s\n\n%s", wrong.c_str(), usage_text);
     return 2;
   }
+  if (options.version) {
+    std::puts("velmoran-mkdb " VELMORAN_VERSION);
+    return 0;
+  }
   mkdb_messages::set_quiet(options.quiet);
   mkdb_messages::set_progress(options.progress);
+  if (!options.unpack.empty())
+    return unpack(options);
   const auto started = std::chrono::steady_clock::now();
 
   mkdb_layout::Database db;

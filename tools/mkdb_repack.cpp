@@ -65,21 +65,6 @@ std::optional<FileName> parse_name(const std::string &name) {
 // Finds a member's bytes by its name; empty when it is not there.
 using Lookup = std::function<std::optional<std::string>(const std::string &name)>;
 
-std::optional<std::string> zip_member(zip_t *za, const std::string &name) {
-  zip_stat_t st;
-  if (zip_stat(za, name.c_str(), ZIP_FL_NOCASE, &st) < 0)
-    return std::nullopt;
-  zip_file_t *f = zip_fopen(za, name.c_str(), ZIP_FL_NOCASE);
-  if (!f)
-    return std::nullopt;
-  std::string data(st.size, '\0');
-  const zip_int64_t got = zip_fread(f, data.data(), st.size);
-  zip_fclose(f);
-  if (got != static_cast<zip_int64_t>(st.size))
-    return std::nullopt;
-  return data;
-}
-
 struct Counts {
   int models = 0;
   int styles = 0;
@@ -123,6 +108,21 @@ Counts check_manufacturer(int m, const std::string &maker, const std::string &wh
 }
 
 } // namespace
+
+std::optional<std::string> archive_member(zip_t *za, const std::string &name) {
+  zip_stat_t st;
+  if (zip_stat(za, name.c_str(), ZIP_FL_NOCASE, &st) < 0)
+    return std::nullopt;
+  zip_file_t *f = zip_fopen(za, name.c_str(), ZIP_FL_NOCASE);
+  if (!f)
+    return std::nullopt;
+  std::string data(st.size, '\0');
+  const zip_int64_t got = zip_fread(f, data.data(), st.size);
+  zip_fclose(f);
+  if (got != static_cast<zip_int64_t>(st.size))
+    return std::nullopt;
+  return data;
+}
 
 bool read_lists(const fs::path &dir, mkdb_layout::Database &db) {
   std::error_code ec;
@@ -177,8 +177,9 @@ bool read_lists(const fs::path &dir, mkdb_layout::Database &db) {
         mkdb_messages::error(ready->second.string() + ": not a readable archive");
         continue;
       }
-      counts = check_manufacturer(m, archive.label, archive.name,
-                                  [za](const std::string &name) { return zip_member(za, name); });
+      counts = check_manufacturer(m, archive.label, archive.name, [za](const std::string &name) {
+        return archive_member(za, name);
+      });
       zip_discard(za);
     } else {
       counts = check_manufacturer(m, archive.label, dir.string(), loose);

@@ -3,10 +3,18 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "tools/mkdb_layout.h"
 
+struct zip; // libzip's archive
+
 namespace mkdb_repack {
+
+// A member's bytes found by its name in any letter case, as DOS would; nothing when it
+// is not there or cannot be read.
+std::optional<std::string> archive_member(struct zip *archive, const std::string &name);
 
 // Fills `db` from the files in `dir`, their bytes unchanged; checks that every
 // list entry the door can choose has its files; false when an error was reported.

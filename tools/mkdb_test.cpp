@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -60,6 +61,30 @@ protected:
     const fs::path p = dir / ("inner-" + name);
     std::ofstream(p, std::ios::binary) << member(db, name);
     return p;
+  }
+
+  // Every list and style member of a database, the model archives' as "V.m/NAME".
+  std::map<std::string, std::string> all_members(const fs::path &database) {
+    std::map<std::string, std::string> all;
+    for (const std::string &name : members(database)) {
+      if (name.rfind("V.", 0) != 0) {
+        all[name] = member(database, name);
+        continue;
+      }
+      const fs::path v = dir / ("inner-of-" + database.filename().string() + "-" + name);
+      std::ofstream(v, std::ios::binary) << member(database, name);
+      for (const std::string &inner_name : members(v))
+        all[name + "/" + inner_name] = member(v, inner_name);
+    }
+    return all;
+  }
+  // Every file below a folder, by its path there.
+  static std::vector<std::string> tree_files(const fs::path &root) {
+    std::vector<std::string> files;
+    for (const auto &f : fs::recursive_directory_iterator(root))
+      files.push_back(fs::relative(f.path(), root).string());
+    std::sort(files.begin(), files.end());
+    return files;
   }
 
   test_support::ScratchDir scratch{"velmoran-mkdb"};
@@ -182,6 +207,10 @@ TEST_F(MkdbTest, CommandLine) {
       {{"a", "b"}, 2, "one folder only"},
       {{"-o"}, 2, "-o needs a value"},
       {{"--help"}, 0, "Usage: velmoran-mkdb"},
+      {{"--help"}, 0, "--unpack DATABASE DIR"},
+      {{"--version"}, 0, "velmoran-mkdb 1.0.0\n"},
+      {{"--unpack", "db"}, 2, "no folder given"},
+      {{"--unpack", "db", "--repack", "dir"}, 2, "--unpack and --repack do not go together"},
   };
   for (const Case &c : cases) {
     const Outcome r = mkdb(c.args);
@@ -237,6 +266,126 @@ TEST_F(MkdbTest, RepackRefusesAListWhoseFilesAreMissing) {
   EXPECT_NE(r.output.find("C2.1 (the style list of Ford Probe) is missing"), std::string::npos)
       << r.output;
   EXPECT_FALSE(fs::exists(db));
+}
+
+// An unpacked database builds again into the same members: the sample database, and a
+// small one whose lists are out of name order and whose texts need code page 437.
+TEST_F(MkdbTest, UnpackedTreeRebuildsTheSameMembers) {
+  write("small/Zeta/B/Z.txt", "Z\r\n****\r\nCaf\xC3\xA9\ttan\r\n");
+  write("small/Zeta/B/A.txt", "A\n****\n\xC2\xBD ton\n");
+  write("small/Zeta/A/X.txt", "****\n");
+  write("small/Alpha/M/S.txt", "****\n");
+  write("small/ORDER", "Zeta\nAlpha\n");
+  write("small/Zeta/ORDER", "B\nA\n");
+  write("small/Zeta/B/ORDER", "Z\nA\n");
+  for (const fs::path &source :
+       {fs::path(VELMORAN_SOURCE_DIR) / "tools" / "sample" / "db", dir / "small"}) {
+    const fs::path first = dir / "first.db", tree = dir / "tree", second = dir / "second.db";
+    fs::remove_all(tree);
+    ASSERT_EQ(mkdb({"-q", "-o", first, source}).status, 0) << source;
+    const Outcome unpacked = mkdb({"--unpack", first, tree});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.output;
+    EXPECT_EQ(unpacked.output.find("warning"), std::string::npos) << unpacked.output;
+    const Outcome rebuilt = mkdb({"-o", second, tree});
+    ASSERT_EQ(rebuilt.status, 0) << rebuilt.output;
+    EXPECT_EQ(rebuilt.output.find("warning"), std::string::npos) << rebuilt.output;
+    const auto before = all_members(first), after = all_members(second);
+    EXPECT_GT(before.size(), 4u);
+    EXPECT_EQ(before, after) << source;
+  }
+  // The small tree's texts come out as UTF-8, its orders as ORDER files.
+  std::ifstream text(dir / "tree" / "Zeta" / "B" / "Z.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}),
+            "Z\r\n****\r\nCaf\xC3\xA9\ttan\r\n");
+  EXPECT_EQ(tree_files(dir / "tree"),
+            (std::vector<std::string>{"Alpha", "Alpha/M", "Alpha/M/S.txt", "ORDER", "Zeta",
+                                      "Zeta/A", "Zeta/A/X.txt", "Zeta/B", "Zeta/B/A.txt",
+                                      "Zeta/B/ORDER", "Zeta/B/Z.txt", "Zeta/ORDER"}));
+}
+
+// A database made elsewhere, with names no file may have: the unpack is refused, naming
+// the entry, and nothing at all is written, inside the folder or beside it.
+TEST_F(MkdbTest, UnpackRefusesUnsafeNamesAndWritesNothing) {
+  struct Case {
+    std::string makers, styles, names;
+  } cases[] = {
+      {"../x\r\n", "LX\r\n",
+       "A.0: entry 1 \"../x\" cannot be written as a file name: it holds a '/'"},
+      {"Ford\r\n", "LX\r\n../x\r\n",
+       "entry 2 \"../x\" cannot be written as a file name: it holds a '/'"},
+      {"..\r\n", "LX\r\n",
+       "entry 1 \"..\" cannot be written as a file name: it names a folder itself"},
+      {"Ford\r\n", "LX\r\n\r\n", "entry 2 \"\" cannot be written as a file name: it is empty"},
+      {"Ford\r\n", "A\x01\r\n", "it holds a control character"},
+      {"Ford\r\n", "LX\r\nLX\r\n",
+       "entry 2 \"LX\" cannot be written as a file name: the list holds it twice"},
+      {"Ford\r\n", "Z\r\n#1\r\n",
+       "entry 2 \"#1\" cannot be written as a file name: it begins with '#'"},
+  };
+  for (const Case &c : cases) {
+    const fs::path parts = dir / "parts", out = dir / "jail" / "tree";
+    fs::remove_all(parts);
+    fs::remove_all(dir / "jail");
+    write("parts/A.0", c.makers);
+    write("parts/inner/B.1", "Escort\r\n");
+    write("parts/inner/C1.1", c.styles);
+    for (int s = 1; s <= 2; ++s)
+      write("parts/inner/M1S" + std::to_string(s) + ".1", "****\r\n");
+    ASSERT_EQ(
+        run({"zip", "-q", "../V.1", "B.1", "C1.1", "M1S1.1", "M1S2.1"}, parts / "inner").status, 0);
+    fs::remove(db);
+    ASSERT_EQ(run({"zip", "-q", db, "A.0", "V.1"}, parts).status, 0);
+
+    const Outcome r = mkdb({"--unpack", db, out});
+    EXPECT_EQ(r.status, 1) << c.names;
+    EXPECT_NE(r.output.find(c.names), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("nothing written"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "jail")) << c.names;
+  }
+}
+
+TEST_F(MkdbTest, UnpackOnlyIntoANewOrEmptyFolder) {
+  write("src/Ford/Escort/LX.txt", "****\n");
+  ASSERT_EQ(build().status, 0);
+  write("tree/Ford/Escort/LX.txt", "the sysop's own edit");
+  Outcome r = mkdb({"--unpack", db, dir / "tree"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("is not empty"), std::string::npos) << r.output;
+  std::ifstream kept(dir / "tree" / "Ford" / "Escort" / "LX.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the sysop's own edit");
+
+  r = mkdb({"--unpack", db, dir / "src" / "Ford" / "Escort" / "LX.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("is not a folder"), std::string::npos) << r.output;
+
+  fs::create_directories(dir / "empty");
+  r = mkdb({"--unpack", db, dir / "empty"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("1 manufacturers, 1 models, 1 styles written"), std::string::npos)
+      << r.output;
+  EXPECT_EQ(tree_files(dir / "empty"),
+            (std::vector<std::string>{"Ford", "Ford/Escort", "Ford/Escort/LX.txt"}));
+}
+
+// An old board's files, with Ctrl-Z end marks and a line ended by LF alone: they unpack,
+// and the sysop is told which members the rebuild stores in the builder's form.
+TEST_F(MkdbTest, UnpackTellsWhichMembersTheRebuildNormalises) {
+  write("lists/A.0", "Ford\r\n\x1A");
+  write("lists/B.1", "Escort\r\n");
+  write("lists/C1.1", "LX\r\n");
+  write("lists/M1S1.1", "LX\n****\r\nABS\r\n\x1A");
+  ASSERT_EQ(mkdb({"-q", "--repack", "-o", db, dir / "lists"}).status, 0);
+  const Outcome r = mkdb({"--unpack", db, dir / "tree"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("A.0: rebuilt, the list holds the same entries"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("V.1/M1S1.1: rebuilt, the text is stored"), std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("C1.1"), std::string::npos) << r.output;
+  ASSERT_EQ(mkdb({"-q", "-o", dir / "again.db", dir / "tree"}).status, 0);
+  const auto again = all_members(dir / "again.db");
+  EXPECT_EQ(again.at("A.0"), "Ford\r\n");
+  EXPECT_EQ(again.at("V.1/M1S1.1"), "LX\r\n****\r\nABS\r\n");
 }
 
 } // namespace

@@ -34,8 +34,7 @@ bool ends_with_txt(const std::string &name) {
 }
 
 bool by_name(const Entry &a, const Entry &b) {
-  const std::string la = lower(a.key), lb = lower(b.key);
-  return la != lb ? la < lb : a.key < b.key;
+  return name_order(a.key, b.key);
 }
 
 std::string trimmed(std::string s) {
@@ -140,6 +139,11 @@ bool list_names(const std::string &where, const std::vector<Entry> &entries,
 }
 
 } // namespace
+
+bool name_order(const std::string &a, const std::string &b) {
+  const std::string la = lower(a), lb = lower(b);
+  return la != lb ? la < lb : a < b;
+}
 
 bool read_tree(const fs::path &root, mkdb_layout::Database &db) {
   std::error_code ec;
