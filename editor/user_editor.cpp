@@ -23,6 +23,9 @@ namespace {
 
 using accounts::UserAccount;
 using door_config::config;
+// A typed name as a record stores it: looked up so, a name longer than a record holds
+// finds the record it was stored as.
+using UserName = decltype(UserAccount::name);
 
 constexpr int message_wait_ms = 2000;
 constexpr int title_attr = 0x5E;
@@ -52,15 +55,15 @@ std::int16_t absolute(std::int16_t n) {
 void add_user() {
   open_dialogue("Add a new user");
   wintk::write_in_window(2, 1, "Enter User's FULL name: ");
-  const std::string entry = entries::upper_case(read_entry_at(25, 2));
-  if (!entry.empty()) {
+  const UserName name = entries::upper_case(read_entry_at(25, 2));
+  if (!name.empty()) {
     UserAccount add;
-    add.name = entry;
+    add.name = name;
     add.reports_taken = 0;
     add.reports_allowed = absolute(config.MaxReport);
     UserAccount account;
     bool found = false;
-    accounts::add_user_in_free_slot(entry, add, account, found);
+    accounts::add_user_in_free_slot(name, add, account, found);
     if (found) {
       wintk::write_in_window(5, 1, std::string(account.name.view()) + " is already on file");
     } else {
@@ -79,13 +82,15 @@ void delete_user() {
   if (entry == "SYSOP") {
     wintk::write_in_window(2, 1, "SYSOP record is NOT deletable");
   } else {
+    const UserName name = entry;
     UserAccount account;
     account.name.clear();
-    const std::int16_t n = accounts::find_user(entry, account);
-    if (n != 0 && accounts::free_user(n, entry))
-      wintk::write_in_window(2, 1, "User " + quote + entry + quote + " deleted from user file");
+    const std::int16_t n = accounts::find_user(name, account);
+    if (n != 0 && accounts::free_user(n, name))
+      wintk::write_in_window(2, 1,
+                             "User " + quote + name.str() + quote + " deleted from user file");
     else
-      wintk::write_in_window(2, 1, " User " + quote + entry + quote + " not on file");
+      wintk::write_in_window(2, 1, " User " + quote + name.str() + quote + " not on file");
   }
   finish_dialogue();
 }
@@ -111,11 +116,12 @@ void modify_user() {
     finish_dialogue();
     return;
   }
+  const UserName name = entry;
   UserAccount account;
   account.name.clear();
-  const std::int16_t n = accounts::find_user(entry, account);
+  const std::int16_t n = accounts::find_user(name, account);
   if (n == 0) {
-    wintk::write_in_window(2, 1, "User " + quote + entry + quote + " not on file");
+    wintk::write_in_window(2, 1, "User " + quote + name.str() + quote + " not on file");
     finish_dialogue();
     return;
   }
@@ -128,7 +134,7 @@ void modify_user() {
   wintk_console::cursor_off();
   // Written back even when nothing changed; not when the record was deleted or reused
   // by another node meanwhile.
-  accounts::replace_user(n, entry, account);
+  accounts::replace_user(n, name, account);
   wintk::write_in_window(7, 1, std::string(account.name.view()) + " has been Modified");
   finish_dialogue();
 }

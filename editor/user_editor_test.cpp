@@ -110,13 +110,33 @@ TEST_F(UserTest, AddOfANameOnFileWritesNothing) {
   EXPECT_EQ(at_record(2).name.view(), "SYSOP");
 }
 
-TEST_F(UserTest, LongNamesAreStoredCutAndNeverFound) {
-  const std::string forty(40, 'k');
-  ASSERT_EQ(run(op('a', {forty})), 0);
-  ASSERT_EQ(run(op('a', {forty})), 0);
-  EXPECT_EQ(records(), 4u);
-  EXPECT_EQ(at_record(3).name.view(), std::string(36, 'K'));
-  EXPECT_EQ(at_record(4).name.view(), std::string(36, 'K'));
+// A name longer than a record holds is looked up as it is stored, by every operation.
+TEST_F(UserTest, LongNamesAreFoundAsStored) {
+  const std::string typed(40, 'k');
+  const std::string stored(36, 'K');
+  const std::string on_file = record("SYSOP", 0, -1) + record("JOHN DOE", 2, 5);
+  struct Case {
+    std::string before;
+    char op;
+    std::vector<std::string> lines;
+    std::string after;
+  };
+  const Case cases[] = {
+      {on_file, 'a', {typed}, on_file + record(stored, 0, 5)},
+      {on_file + record(stored, 1, 3), 'a', {typed}, on_file + record(stored, 1, 3)},
+      {on_file + record(stored, 1, 3), 'd', {typed}, on_file + record("", 1, 3)},
+      {on_file + record(stored, 1, 3), 'm', {typed, "4", ""}, on_file + record(stored, 4, 3)},
+  };
+  for (const Case &c : cases) {
+    dir.put("VELMORAN.USR", c.before);
+    Script s;
+    s.key(' ').key('e').key(c.op);
+    for (const auto &l : c.lines)
+      s.line(l);
+    s.esc().key('q').key('q');
+    ASSERT_EQ(run(s), 0);
+    EXPECT_EQ(dir.get("VELMORAN.USR"), c.after) << c.op << " with " << c.before.size() / 41;
+  }
 }
 
 TEST_F(UserTest, DeleteFreesTheRecordKeepingItsCountsAndRefusesSysop) {
