@@ -260,15 +260,24 @@ std::int16_t add_user_in_free_slot(std::string_view wanted, const UserAccount &a
   return at;
 }
 
-bool replace_user(std::int16_t record_number, std::string_view name, const UserAccount &account) {
+Modification modify_user(std::string_view name, const TypedCounts &typed, UserAccount &account) {
   int h = open_locked();
   if (h < 0)
-    return false;
-  UserAccount read;
-  const bool written =
-      read_named(h, record_number, name, read) && write_at(h, record_number, account);
+    return Modification::not_written;
+  UserAccount read; // an empty name, as the search needs
+  Modification result = Modification::not_found;
+  const std::int16_t at = find_in(h, name, read);
+  if (at != 0) {
+    if (typed.reports_taken)
+      read.reports_taken = *typed.reports_taken;
+    if (typed.reports_allowed)
+      read.reports_allowed = *typed.reports_allowed;
+    result = write_at(h, at, read) ? Modification::written : Modification::not_written;
+    if (result == Modification::written)
+      account = read;
+  }
   dos_file::dos_close(h);
-  return written;
+  return result;
 }
 
 bool free_user(std::int16_t record_number, std::string_view name) {

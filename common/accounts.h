@@ -5,6 +5,7 @@
 #include "common/short_text.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace accounts {
@@ -68,9 +69,21 @@ bool read_user(std::int16_t record, std::string_view name, UserAccount &account)
 // writing is searched (and appended to) by the plain operations.
 std::int16_t add_user_in_free_slot(std::string_view wanted, const UserAccount &add,
                                    UserAccount &account, bool &found);
-// Writes account at record when that record still holds name (it may have been deleted
-// and reused meanwhile); false, nothing written, otherwise.
-bool replace_user(std::int16_t record, std::string_view name, const UserAccount &account);
+// The counts the sysop typed in velmedit's Modify; a count left as shown is empty.
+struct TypedCounts {
+  std::optional<std::int16_t> reports_taken;
+  std::optional<std::int16_t> reports_allowed;
+};
+enum class Modification {
+  written,
+  not_found,   // no record holds the name any more: nothing written
+  not_written, // the file cannot be opened for writing, or the write failed
+};
+// velmedit's Modify as one step: the record is found again by name (the first that holds
+// it, as the door finds it), the typed counts replace its own and every count left as
+// shown keeps what the file holds now, so that a report a node counted since the editor
+// read the record is not lost. account gets the record as written.
+Modification modify_user(std::string_view name, const TypedCounts &typed, UserAccount &account);
 // Frees record when it still holds name: the name emptied, the two counts as the lock
 // finds them. False, nothing written, otherwise.
 bool free_user(std::int16_t record, std::string_view name);

@@ -337,4 +337,23 @@ TEST_F(Accounts, NodesReservingAtOnceNeverPassTheQuota) {
   EXPECT_EQ(get(), record("SYSOP", 0, -1) + record("AL", quota, quota));
 }
 
+// Five nodes taking reports while five editors rewrite the caller's quota: an editor's
+// write keeps every count a node made, since it reads the count under the same lock.
+TEST_F(Accounts, EditorsModifyingWhileNodesReserveLoseNoCount) {
+  constexpr int nodes = 10, each = 200, quota = 30000;
+  put(record("SYSOP", 0, -1) + record("AL", 0, quota));
+  ASSERT_TRUE(on_nodes(nodes, [](int k) {
+    UserAccount a;
+    for (int i = 0; i < each; ++i) {
+      if (k % 2 == 0 && accounts::reserve_report(2, "AL", a) != accounts::Reservation::reserved)
+        return 1;
+      if (k % 2 == 1 && accounts::modify_user("AL", {.reports_taken = {}, .reports_allowed = quota},
+                                              a) != accounts::Modification::written)
+        return 2;
+    }
+    return 0;
+  }));
+  EXPECT_EQ(get(), record("SYSOP", 0, -1) + record("AL", nodes / 2 * each, quota));
+}
+
 } // namespace

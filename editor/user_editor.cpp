@@ -14,6 +14,7 @@
 #include "platform/dos/locks.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ namespace {
 
 using accounts::UserAccount;
 using door_config::config;
+// A typed name as a record stores it: looked up so, a name longer than a record holds
+// finds the record it was stored as.
+using UserName = decltype(UserAccount::name);
 
 constexpr int message_wait_ms = 2000;
 constexpr int title_attr = 0x5E;
@@ -52,15 +56,15 @@ std::int16_t absolute(std::int16_t n) {
 void add_user() {
   open_dialogue("Add a new user");
   wintk::write_in_window(2, 1, "Enter User's FULL name: ");
-  const std::string entry = entries::upper_case(read_entry_at(25, 2));
-  if (!entry.empty()) {
+  const UserName name = entries::upper_case(read_entry_at(25, 2));
+  if (!name.empty()) {
     UserAccount add;
-    add.name = entry;
+    add.name = name;
     add.reports_taken = 0;
     add.reports_allowed = absolute(config.MaxReport);
     UserAccount account;
     bool found = false;
-    accounts::add_user_in_free_slot(entry, add, account, found);
+    accounts::add_user_in_free_slot(name, add, account, found);
     if (found) {
       wintk::write_in_window(5, 1, std::string(account.name.view()) + " is already on file");
     } else {
@@ -79,27 +83,39 @@ void delete_user() {
   if (entry == "SYSOP") {
     wintk::write_in_window(2, 1, "SYSOP record is NOT deletable");
   } else {
+    const UserName name = entry;
     UserAccount account;
     account.name.clear();
-    const std::int16_t n = accounts::find_user(entry, account);
-    if (n != 0 && accounts::free_user(n, entry))
-      wintk::write_in_window(2, 1, "User " + quote + entry + quote + " deleted from user file");
+    const std::int16_t n = accounts::find_user(name, account);
+    if (n != 0 && accounts::free_user(n, name))
+      wintk::write_in_window(2, 1,
+                             "User " + quote + name.str() + quote + " deleted from user file");
     else
-      wintk::write_in_window(2, 1, " User " + quote + entry + quote + " not on file");
+      wintk::write_in_window(2, 1, " User " + quote + name.str() + quote + " not on file");
   }
   finish_dialogue();
 }
 
 // A count typed in Modify: converted like the settings' numbers, but an entry that does
-// not convert gives 0. An empty entry leaves the count and the screen as they are.
-void modify_count(int row, std::int16_t &count) {
+// not convert gives 0. An empty entry leaves the count and the screen as they are: the
+// count is then not typed.
+std::optional<std::int16_t> typed_count(int row) {
   const std::string entry = read_entry_at(16, row);
   if (entry.empty())
-    return;
+    return std::nullopt;
   wintk::write_in_window(row, 16, "      ");
   wintk::write_in_window(row, 16, entry);
   std::int16_t n = 0;
-  count = entries::convert_number(entry, n) ? n : 0;
+  return entries::convert_number(entry, n) ? n : 0;
+}
+
+// A count left as shown that another node changed meanwhile: the screen shows what was
+// written.
+void show_count_written(int row, std::int16_t shown, std::int16_t written) {
+  if (shown == written)
+    return;
+  wintk::write_in_window(row, 16, "      ");
+  wintk::write_in_window(row, 16, std::to_string(written));
 }
 
 void modify_user() {
@@ -111,25 +127,40 @@ void modify_user() {
     finish_dialogue();
     return;
   }
-  UserAccount account;
-  account.name.clear();
-  const std::int16_t n = accounts::find_user(entry, account);
-  if (n == 0) {
-    wintk::write_in_window(2, 1, "User " + quote + entry + quote + " not on file");
+  const UserName name = entry;
+  UserAccount shown;
+  shown.name.clear();
+  if (accounts::find_user(name, shown) == 0) {
+    wintk::write_in_window(2, 1, "User " + quote + name.str() + quote + " not on file");
     finish_dialogue();
     return;
   }
-  wintk::write_in_window(2, 1, "User Name    = " + std::string(account.name.view()));
-  wintk::write_in_window(3, 1, "Packet Count = " + std::to_string(account.reports_taken));
-  wintk::write_in_window(4, 1, "Max Report   = " + std::to_string(account.reports_allowed));
+  wintk::write_in_window(2, 1, "User Name    = " + shown.name.str());
+  wintk::write_in_window(3, 1, "Packet Count = " + std::to_string(shown.reports_taken));
+  wintk::write_in_window(4, 1, "Max Report   = " + std::to_string(shown.reports_allowed));
   wintk_console::cursor_on();
-  modify_count(3, account.reports_taken);
-  modify_count(4, account.reports_allowed);
+  accounts::TypedCounts typed;
+  typed.reports_taken = typed_count(3);
+  typed.reports_allowed = typed_count(4);
   wintk_console::cursor_off();
-  // Written back even when nothing changed; not when the record was deleted or reused
-  // by another node meanwhile.
-  accounts::replace_user(n, entry, account);
-  wintk::write_in_window(7, 1, std::string(account.name.view()) + " has been Modified");
+  // Written back even when nothing was typed; a node may have counted a report since
+  // the record was read, so only the typed counts replace what the file holds then.
+  UserAccount written;
+  switch (accounts::modify_user(name, typed, written)) {
+  case accounts::Modification::written:
+    if (!typed.reports_taken)
+      show_count_written(3, shown.reports_taken, written.reports_taken);
+    if (!typed.reports_allowed)
+      show_count_written(4, shown.reports_allowed, written.reports_allowed);
+    wintk::write_in_window(7, 1, written.name.str() + " has been Modified");
+    break;
+  case accounts::Modification::not_found: // deleted meanwhile: not brought back
+    wintk::write_in_window(7, 1, "User " + quote + name.str() + quote + " not on file");
+    break;
+  case accounts::Modification::not_written:
+    wintk::write_in_window(7, 1, name.str() + " could NOT be Modified");
+    break;
+  }
   finish_dialogue();
 }
 

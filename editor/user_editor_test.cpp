@@ -7,6 +7,7 @@
 #include "editor/editor_testing.h"
 
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,13 +111,33 @@ TEST_F(UserTest, AddOfANameOnFileWritesNothing) {
   EXPECT_EQ(at_record(2).name.view(), "SYSOP");
 }
 
-TEST_F(UserTest, LongNamesAreStoredCutAndNeverFound) {
-  const std::string forty(40, 'k');
-  ASSERT_EQ(run(op('a', {forty})), 0);
-  ASSERT_EQ(run(op('a', {forty})), 0);
-  EXPECT_EQ(records(), 4u);
-  EXPECT_EQ(at_record(3).name.view(), std::string(36, 'K'));
-  EXPECT_EQ(at_record(4).name.view(), std::string(36, 'K'));
+// A name longer than a record holds is looked up as it is stored, by every operation.
+TEST_F(UserTest, LongNamesAreFoundAsStored) {
+  const std::string typed(40, 'k');
+  const std::string stored(36, 'K');
+  const std::string on_file = record("SYSOP", 0, -1) + record("JOHN DOE", 2, 5);
+  struct Case {
+    std::string before;
+    char op;
+    std::vector<std::string> lines;
+    std::string after;
+  };
+  const Case cases[] = {
+      {on_file, 'a', {typed}, on_file + record(stored, 0, 5)},
+      {on_file + record(stored, 1, 3), 'a', {typed}, on_file + record(stored, 1, 3)},
+      {on_file + record(stored, 1, 3), 'd', {typed}, on_file + record("", 1, 3)},
+      {on_file + record(stored, 1, 3), 'm', {typed, "4", ""}, on_file + record(stored, 4, 3)},
+  };
+  for (const Case &c : cases) {
+    dir.put("VELMORAN.USR", c.before);
+    Script s;
+    s.key(' ').key('e').key(c.op);
+    for (const auto &l : c.lines)
+      s.line(l);
+    s.esc().key('q').key('q');
+    ASSERT_EQ(run(s), 0);
+    EXPECT_EQ(dir.get("VELMORAN.USR"), c.after) << c.op << " with " << c.before.size() / 41;
+  }
 }
 
 TEST_F(UserTest, DeleteFreesTheRecordKeepingItsCountsAndRefusesSysop) {
@@ -166,6 +187,64 @@ TEST_F(UserTest, ModifyShowsTheRecordAndTheCursor) {
   EXPECT_EQ(v.cursor_row + 1, 11);
   EXPECT_EQ(text_at(shot(second), 24, 11, 6), "9     ");
   EXPECT_EQ(shot(second).cursor_row + 1, 12);
+}
+
+// Runs at the key read with the given index: what another program does to the file while
+// the sysop sits in a dialogue.
+std::function<void()> meanwhile;
+int meanwhile_at = -1;
+void shot_and_meanwhile(bool key) {
+  take_shot(key);
+  if (key && meanwhile && static_cast<int>(shots().size()) - 1 == meanwhile_at)
+    meanwhile();
+}
+
+// Modify writes only the counts the sysop typed; a count left as shown keeps what the file
+// holds when the editor writes, in the record that holds the name then.
+TEST_F(UserTest, ModifyKeepsWhatOthersChangedMeanwhile) {
+  const std::string head = record("SYSOP", 0, -1);
+  struct Case {
+    const char *what;
+    std::string meanwhile; // the file as another program leaves it
+    std::string taken, allowed;
+    std::string after;
+    std::string message;
+    std::string shown; // the two counts on the screen at the end
+  };
+  const Case cases[] = {
+      {"a report counted, both kept", head + record("JOHN DOE", 3, 5), "", "",
+       head + record("JOHN DOE", 3, 5), "JOHN DOE has been Modified", "3 5"},
+      {"a report counted, quota typed", head + record("JOHN DOE", 3, 5), "", "9",
+       head + record("JOHN DOE", 3, 9), "JOHN DOE has been Modified", "3 9"},
+      {"a report counted, count typed", head + record("JOHN DOE", 3, 5), "0", "",
+       head + record("JOHN DOE", 0, 5), "JOHN DOE has been Modified", "0 5"},
+      {"quota changed, count typed", head + record("JOHN DOE", 2, 8), "7", "",
+       head + record("JOHN DOE", 7, 8), "JOHN DOE has been Modified", "7 8"},
+      {"deleted and added again", head + record("", 2, 5) + record("JOHN DOE", 1, 5), "4", "",
+       head + record("", 2, 5) + record("JOHN DOE", 4, 5), "JOHN DOE has been Modified", "4 5"},
+      {"deleted, slot reused", head + record("JANE ROE", 0, 5), "4", "",
+       head + record("JANE ROE", 0, 5), "User \"JOHN DOE\" not on file", "4 5"},
+  };
+  for (const Case &c : cases) {
+    dir.put("VELMORAN.USR", head + record("JOHN DOE", 2, 5));
+    Script s;
+    s.key(' ').key('e').key('m').line("john doe");
+    meanwhile_at = s.next(); // the record is on the screen, the first count awaited
+    s.line(c.taken).line(c.allowed).esc().key('q').key('q');
+    meanwhile = [&] { dir.put("VELMORAN.USR", c.meanwhile); };
+    wintk_console::set_key_observer(shot_and_meanwhile);
+    shots().clear();
+    waits().clear();
+    ASSERT_EQ(run(s), 0);
+    meanwhile = nullptr;
+    EXPECT_EQ(dir.get("VELMORAN.USR"), c.after) << c.what;
+    ASSERT_EQ(waits().size(), 1u) << c.what;
+    const auto &w = waits()[0];
+    EXPECT_EQ(text_at(w, 9, 15, static_cast<int>(c.message.size())), c.message) << c.what;
+    EXPECT_EQ(text_at(w, 24, 11, 6) + text_at(w, 24, 12, 6),
+              c.shown.substr(0, 1) + "     " + c.shown.substr(2) + "     ")
+        << c.what;
+  }
 }
 
 std::string many(int n) {
