@@ -246,4 +246,42 @@ TEST_F(Console, ASocketServedByAnotherUserIsNotAttached) {
   unlink(sock.c_str());
 }
 
+// A terminal that cannot address the cursor (dumb, or a type terminfo does not know):
+// the door says so at once on standard error, naming the console to watch it with, and
+// runs on without a local screen; that console shows its screen and takes its keys.
+TEST_F(Console, ATerminalWithoutCursorAddressingRunsTheDoorHeadless) {
+  const std::string sock = board.pcb + "/velmoran-1.sock";
+  for (const std::string term : {"dumb", "no-such-terminal"}) {
+    SCOPED_TRACE(term);
+    board.write_all_files(Caller{}, 0, -5);
+    test_support::Terminal pane;
+    ASSERT_TRUE(pane.start(
+        {.command = "cd " + shq(board.dir) +
+                    " && env -u VELMORAN_LOCAL_KEYS -u VELMORAN_SCREEN_DUMP -u ZELDEBUG"
+                    " -u VELMORAN_CONSOLE_DIR LC_ALL=C.UTF-8 TERM=" +
+                    term + " COMSPEC=" + shq(interpreter()) + " " + door_program() +
+                    " VELMORAN.CNF " + shq(board.pcb) + "; echo door-ended-$?; read stay",
+         .columns = 220}));
+    const std::string told = "velmoran: the terminal (TERM=" + term +
+                             ") cannot address the cursor: running without a local screen; "
+                             "watch it with velmoran --console " +
+                             sock;
+    std::string s = pane.wait_for(told);
+    ASSERT_TRUE(has(s, told)) << s;
+    EXPECT_FALSE(has(s, "door-ended")) << s;
+
+    test_support::Terminal console;
+    attach(console, sock, "xterm");
+    ASSERT_TRUE(has(console.wait_for("Press (Enter) to continue"), "Press (Enter) to continue"))
+        << console.screen();
+    console.keys("Enter");
+    ASSERT_TRUE(has(console.wait_for("Select a number (Q=Exit):"), "1 ACME MOTORS"))
+        << console.screen();
+    console.keys("Q Enter");
+    s = pane.wait_for("door-ended-");
+    EXPECT_TRUE(has(s, "door-ended-0")) << s;
+    EXPECT_TRUE(has(console.wait_for("console-ended-0"), "has ended")) << console.screen();
+  }
+}
+
 } // namespace

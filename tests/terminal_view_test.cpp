@@ -227,4 +227,25 @@ TEST_F(TerminalView, AResizedTerminalIsRedrawn) {
   }
 }
 
+// velmedit needs its screen: on a terminal that cannot address the cursor it says so at
+// once and ends with its code for it, instead of a blank screen that ignores every key.
+TEST(VelmeditTerminalType, ATerminalWithoutCursorAddressingIsRefused) {
+  if (!test_support::tmux_available())
+    GTEST_SKIP() << "tmux is missing";
+  const std::string editor = std::string(VELMORAN_BUILD_DIR) + "/editor/velmedit";
+  ASSERT_TRUE(exists(editor)) << editor << " is not built";
+  for (const std::string term : {"dumb", "no-such-terminal"}) {
+    SCOPED_TRACE(term);
+    test_support::Terminal pane;
+    ASSERT_TRUE(pane.start(
+        {.command = "env TERM=" + term + " " + editor + "; echo editor-ended-$?; read stay",
+         .columns = 200}));
+    const std::string s = pane.wait_for("editor-ended-");
+    EXPECT_TRUE(has(s, "velmedit: the terminal (TERM=" + term +
+                           ") cannot address the cursor; velmedit needs a full-screen terminal"))
+        << s;
+    EXPECT_TRUE(has(s, "editor-ended-100")) << s;
+  }
+}
+
 } // namespace

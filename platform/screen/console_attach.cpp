@@ -201,8 +201,15 @@ int run(std::string_view target) {
     std::fprintf(stderr, "velmoran --console: %s\n", error.c_str());
     return 2;
   }
-  if (!terminal::usable()) {
+  switch (terminal::fit()) {
+  case terminal::Fit::drawable:
+    break;
+  case terminal::Fit::not_a_terminal:
     std::fprintf(stderr, "velmoran --console: standard input and output must be a terminal\n");
+    return 2;
+  case terminal::Fit::no_cursor:
+    std::fprintf(stderr, "velmoran --console: %s; the console needs one that can\n",
+                 terminal::no_cursor_text().c_str());
     return 2;
   }
   const int fd = connect_to(path);

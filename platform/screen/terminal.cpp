@@ -6,6 +6,7 @@
 #include "platform/screen/keys.h"
 #include "platform/screen/screen_diff.h"
 #include "platform/screen/screen_model.h"
+#include "platform/screen/terminal_type.h"
 
 #include <climits>
 #include <clocale>
@@ -252,9 +253,24 @@ void give_back() {
 
 } // namespace
 
-bool usable() {
+Fit fit() {
+  if (!isatty(0) || !isatty(1))
+    return Fit::not_a_terminal;
   const char *term = std::getenv("TERM");
-  return isatty(0) && isatty(1) && term && *term && std::strcmp(term, "dumb") != 0;
+  if (!term || !*term || std::strcmp(term, "dumb") == 0)
+    return Fit::no_cursor;
+  return is_open || terminal_type::addresses_cursor(term) ? Fit::drawable : Fit::no_cursor;
+}
+
+bool usable() {
+  return fit() == Fit::drawable;
+}
+
+std::string no_cursor_text() {
+  const char *term = std::getenv("TERM");
+  if (!term || !*term)
+    return "TERM is not set";
+  return std::string("the terminal (TERM=") + term + ") cannot address the cursor";
 }
 
 bool open() {
