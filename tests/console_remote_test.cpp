@@ -51,23 +51,29 @@ protected:
     }
   }
 
+  // The door with its caller on the pty, at the first prompt; standard input from
+  // /dev/null, output to a pipe: no terminal anywhere.
+  void start_door() {
+    door =
+        test_support::start({.argv = {door_program(), "VELMORAN.CNF", board.pcb},
+                             .cwd = board.dir,
+                             .env = {{"COMSPEC", interpreter()},
+                                     {"VELMORAN_COM1", caller.slave_path()},
+                                     {"VELMORAN_CONSOLE_DIR", board.dir}},
+                             .unset = {"VELMORAN_LOCAL_KEYS", "VELMORAN_SCREEN_DUMP", "ZELDEBUG"},
+                             .keep_stderr = false,
+                             .deadline = std::chrono::seconds(90)});
+    ASSERT_GT(door.pid, 0);
+    ASSERT_TRUE(caller.next("Press (Enter)")) << caller.seen();
+  }
+
   Board board;
   test_support::PtyCaller caller;
   test_support::Process door;
 };
 
 TEST_F(ConsoleRemote, ShowsTheCallChatsDetachesAndTheCallGoesOn) {
-  // Standard input from /dev/null, output to a pipe: no terminal anywhere.
-  door = test_support::start({.argv = {door_program(), "VELMORAN.CNF", board.pcb},
-                              .cwd = board.dir,
-                              .env = {{"COMSPEC", interpreter()},
-                                      {"VELMORAN_COM1", caller.slave_path()},
-                                      {"VELMORAN_CONSOLE_DIR", board.dir}},
-                              .unset = {"VELMORAN_LOCAL_KEYS", "VELMORAN_SCREEN_DUMP", "ZELDEBUG"},
-                              .keep_stderr = false,
-                              .deadline = std::chrono::seconds(90)});
-  ASSERT_GT(door.pid, 0);
-  ASSERT_TRUE(caller.next("Press (Enter)")) << caller.seen();
+  ASSERT_NO_FATAL_FAILURE(start_door());
   ASSERT_TRUE(wait_for_socket(board.dir + "/velmoran-1.sock"));
 
   test_support::Terminal console;
@@ -119,16 +125,7 @@ TEST_F(ConsoleRemote, ShowsTheCallChatsDetachesAndTheCallGoesOn) {
 // 5 MB of keys from an attached console: the door drops what overflows its small key
 // queue, so its memory stays flat and the caller is answered at once after the flood.
 TEST_F(ConsoleRemote, AFloodOfConsoleKeysNeitherGrowsTheDoorNorHoldsTheCaller) {
-  door = test_support::start({.argv = {door_program(), "VELMORAN.CNF", board.pcb},
-                              .cwd = board.dir,
-                              .env = {{"COMSPEC", interpreter()},
-                                      {"VELMORAN_COM1", caller.slave_path()},
-                                      {"VELMORAN_CONSOLE_DIR", board.dir}},
-                              .unset = {"VELMORAN_LOCAL_KEYS", "VELMORAN_SCREEN_DUMP", "ZELDEBUG"},
-                              .keep_stderr = false,
-                              .deadline = std::chrono::seconds(90)});
-  ASSERT_GT(door.pid, 0);
-  ASSERT_TRUE(caller.next("Press (Enter)")) << caller.seen();
+  ASSERT_NO_FATAL_FAILURE(start_door());
   const std::string sock = board.dir + "/velmoran-1.sock";
   ASSERT_TRUE(wait_for_socket(sock));
   const long before = peak_kb(door.pid);
