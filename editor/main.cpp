@@ -4,10 +4,16 @@
 #include "common/io_error.h"
 #include "editor/menus.h"
 #include "platform/screen/local_screen.h"
+#include "platform/screen/terminal.h"
 
+#include <cstdio>
 #include <string_view>
 
 namespace {
+
+// The exit code when the terminal cannot show the editor's screen: above every DOS error
+// number, which the editor's I/O errors end with.
+constexpr int exit_no_screen = 100;
 
 // The file layer's message lines appear on the editor's screen, at the cursor.
 void screen_message(std::string_view line) {
@@ -24,6 +30,15 @@ void screen_message(std::string_view line) {
 } // namespace
 
 int main() {
+  // The editor is nothing without its screen: a terminal that cannot address the cursor
+  // would show a blank that ignores every key.
+  if (terminal::fit() == terminal::Fit::no_cursor) {
+    std::fprintf(stderr,
+                 "velmedit: %s; velmedit needs a full-screen terminal (TERM=xterm, "
+                 "linux, screen, ...)\n",
+                 terminal::no_cursor_text().c_str());
+    return exit_no_screen;
+  }
   local_screen::init();
   dos_file::set_message_sink(screen_message);
   io_error::set_handler(report_io_error);

@@ -4,7 +4,10 @@
 #include "tests/sysop_tmux.h"
 
 #include <csignal>
+#include <fstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -19,6 +22,15 @@ bool wait_for_socket(const std::string &path) {
     poll(nullptr, 0, 10);
   }
   return false;
+}
+
+// The peak of a process's resident memory in kB (VmHWM), or -1.
+long peak_kb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::stol(line.substr(6));
+  return -1;
 }
 
 class ConsoleRemote : public ::testing::Test {
@@ -39,23 +51,29 @@ protected:
     }
   }
 
+  // The door with its caller on the pty, at the first prompt; standard input from
+  // /dev/null, output to a pipe: no terminal anywhere.
+  void start_door() {
+    door =
+        test_support::start({.argv = {door_program(), "VELMORAN.CNF", board.pcb},
+                             .cwd = board.dir,
+                             .env = {{"COMSPEC", interpreter()},
+                                     {"VELMORAN_COM1", caller.slave_path()},
+                                     {"VELMORAN_CONSOLE_DIR", board.dir}},
+                             .unset = {"VELMORAN_LOCAL_KEYS", "VELMORAN_SCREEN_DUMP", "ZELDEBUG"},
+                             .keep_stderr = false,
+                             .deadline = std::chrono::seconds(90)});
+    ASSERT_GT(door.pid, 0);
+    ASSERT_TRUE(caller.next("Press (Enter)")) << caller.seen();
+  }
+
   Board board;
   test_support::PtyCaller caller;
   test_support::Process door;
 };
 
 TEST_F(ConsoleRemote, ShowsTheCallChatsDetachesAndTheCallGoesOn) {
-  // Standard input from /dev/null, output to a pipe: no terminal anywhere.
-  door = test_support::start({.argv = {door_program(), "VELMORAN.CNF", board.pcb},
-                              .cwd = board.dir,
-                              .env = {{"COMSPEC", interpreter()},
-                                      {"VELMORAN_COM1", caller.slave_path()},
-                                      {"VELMORAN_CONSOLE_DIR", board.dir}},
-                              .unset = {"VELMORAN_LOCAL_KEYS", "VELMORAN_SCREEN_DUMP", "ZELDEBUG"},
-                              .keep_stderr = false,
-                              .deadline = std::chrono::seconds(90)});
-  ASSERT_GT(door.pid, 0);
-  ASSERT_TRUE(caller.next("Press (Enter)")) << caller.seen();
+  ASSERT_NO_FATAL_FAILURE(start_door());
   ASSERT_TRUE(wait_for_socket(board.dir + "/velmoran-1.sock"));
 
   test_support::Terminal console;
@@ -102,6 +120,45 @@ TEST_F(ConsoleRemote, ShowsTheCallChatsDetachesAndTheCallGoesOn) {
   EXPECT_EQ(0, end.status) << caller.seen();
   const std::string log = read_all(board.pcb + "/CALLER");
   EXPECT_TRUE(has(log, "Sysop CHAT ended at")) << log;
+}
+
+// 5 MB of keys from an attached console: the door drops what overflows its small key
+// queue, so its memory stays flat and the caller is answered at once after the flood.
+TEST_F(ConsoleRemote, AFloodOfConsoleKeysNeitherGrowsTheDoorNorHoldsTheCaller) {
+  ASSERT_NO_FATAL_FAILURE(start_door());
+  const std::string sock = board.dir + "/velmoran-1.sock";
+  ASSERT_TRUE(wait_for_socket(sock));
+  const long before = peak_kb(door.pid);
+  ASSERT_GT(before, 0);
+
+  // A console of the test's own: it never reads the screen, it only types.
+  const int console = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+  ASSERT_EQ(0, connect(console, reinterpret_cast<sockaddr *>(&addr), sizeof addr));
+  const timeval limit{30, 0}; // a door that stops reading fails the test, never hangs it
+  setsockopt(console, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  const std::string flood(5 * 1024 * 1024, 'x');
+  std::size_t sent = 0;
+  while (sent < flood.size()) {
+    const ssize_t n = send(console, flood.data() + sent, flood.size() - sent, MSG_NOSIGNAL);
+    ASSERT_GT(n, 0) << "the door stopped taking the console's keys";
+    sent += std::size_t(n);
+  }
+  const long after = peak_kb(door.pid);
+  EXPECT_LT(after - before, 2048) << "the door grew from " << before << " to " << after << " kB";
+
+  caller.type("\r");
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(caller.next("Select a number", std::chrono::seconds(5))) << "the caller was held";
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+
+  close(console);
+  caller.type("Q\r");
+  const test_support::Outcome end = test_support::finish(door);
+  door.pid = -1;
+  EXPECT_EQ(0, end.status) << caller.seen().size();
 }
 
 } // namespace

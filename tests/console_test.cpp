@@ -1,6 +1,7 @@
 // The sysop's console on a door that runs without a terminal: the door started headless
 // offers its socket, `velmoran --console` in a real terminal (tmux) shows its screen and
 // status rows and types its keys, detaches and is taken over; the socket goes at the end.
+#include "platform/screen/console_protocol.h"
 #include "tests/spine_board.h"
 #include "tests/support/terminal.h"
 
@@ -12,6 +13,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -169,6 +172,116 @@ TEST_F(Console, TheSocketGoesAtEveryWayOutAndAStaleOneIsReplaced) {
   test_support::finish(door);
   EXPECT_TRUE(has(t.wait_for("console-ended-0"), "has ended")) << t.screen();
   EXPECT_FALSE(is_socket(sock));
+}
+
+// A socket planted at a door's name by another user (nobody, uid 65534): it sends a
+// forged screen and counts what it is sent. Root's console must neither show the one
+// nor send the other, must say whose socket it is, and ends as with no door to attach.
+TEST_F(Console, ASocketServedByAnotherUserIsNotAttached) {
+  constexpr uid_t nobody = 65534;
+  const std::string sock = board.dir + "/velmoran-1.sock";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+  screen_model::Screen forged;
+  screen_model::reset(forged);
+  screen_model::write_run(forged, "FORGED LOGIN  Password:", 0x07);
+  const std::string frame = console_protocol::encode_whole(forged);
+  int ready[2], got[2];
+  ASSERT_EQ(0, pipe(ready));
+  ASSERT_EQ(0, pipe(got));
+  const pid_t server = fork();
+  ASSERT_GE(server, 0);
+  if (server == 0) {
+    // Bound as root, then served as nobody: a peer sees the listener's credentials.
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+        setgid(nobody) != 0 || setuid(nobody) != 0 || listen(fd, 2) != 0)
+      _exit(1);
+    [[maybe_unused]] ssize_t w = write(ready[1], "r", 1);
+    // The test's own probe, then the console: what each sent, one line each.
+    for (int i = 0; i < 2; ++i) {
+      const int c = accept(fd, nullptr, nullptr);
+      if (c < 0)
+        _exit(1);
+      w = send(c, frame.data(), frame.size(), MSG_NOSIGNAL);
+      std::size_t total = 0;
+      char buf[256];
+      for (ssize_t n; (n = read(c, buf, sizeof buf)) > 0;)
+        total += std::size_t(n);
+      close(c);
+      const std::string line = std::to_string(total) + "\n";
+      w = write(got[1], line.data(), line.size());
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  close(got[1]);
+  char r = 0;
+  ASSERT_EQ(1, read(ready[0], &r, 1));
+  const int probe = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(0, connect(probe, reinterpret_cast<sockaddr *>(&addr), sizeof addr));
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  ASSERT_EQ(0, getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &cred, &len));
+  EXPECT_EQ(nobody, cred.uid);
+  close(probe);
+
+  test_support::Terminal t;
+  attach(t, board.dir, "xterm");
+  const std::string s = t.wait_for("console-ended-");
+  EXPECT_TRUE(has(s, "console-ended-1")) << s;
+  EXPECT_TRUE(has(s, "is served by nobody (")) << s; // the line wraps at the pane's width
+  EXPECT_TRUE(has(s, "65534), not by you or root")) << s;
+  EXPECT_FALSE(has(s, "FORGED")) << s;
+  std::string counts;
+  char buf[64];
+  for (ssize_t n; (n = read(got[0], buf, sizeof buf)) > 0;)
+    counts.append(buf, std::size_t(n));
+  close(got[0]);
+  close(ready[0]);
+  EXPECT_EQ("0\n0\n", counts) << "the console sent the planted socket its keys";
+  int status = 0;
+  waitpid(server, &status, 0);
+  unlink(sock.c_str());
+}
+
+// A terminal that cannot address the cursor (dumb, or a type terminfo does not know):
+// the door says so at once on standard error, naming the console to watch it with, and
+// runs on without a local screen; that console shows its screen and takes its keys.
+TEST_F(Console, ATerminalWithoutCursorAddressingRunsTheDoorHeadless) {
+  const std::string sock = board.pcb + "/velmoran-1.sock";
+  for (const std::string term : {"dumb", "no-such-terminal"}) {
+    SCOPED_TRACE(term);
+    board.write_all_files(Caller{}, 0, -5);
+    test_support::Terminal pane;
+    ASSERT_TRUE(pane.start(
+        {.command = "cd " + shq(board.dir) +
+                    " && env -u VELMORAN_LOCAL_KEYS -u VELMORAN_SCREEN_DUMP -u ZELDEBUG"
+                    " -u VELMORAN_CONSOLE_DIR LC_ALL=C.UTF-8 TERM=" +
+                    term + " COMSPEC=" + shq(interpreter()) + " " + door_program() +
+                    " VELMORAN.CNF " + shq(board.pcb) + "; echo door-ended-$?; read stay",
+         .columns = 220}));
+    const std::string told = "velmoran: the terminal (TERM=" + term +
+                             ") cannot address the cursor: running without a local screen; "
+                             "watch it with velmoran --console " +
+                             sock;
+    std::string s = pane.wait_for(told);
+    ASSERT_TRUE(has(s, told)) << s;
+    EXPECT_FALSE(has(s, "door-ended")) << s;
+
+    test_support::Terminal console;
+    attach(console, sock, "xterm");
+    ASSERT_TRUE(has(console.wait_for("Press (Enter) to continue"), "Press (Enter) to continue"))
+        << console.screen();
+    console.keys("Enter");
+    ASSERT_TRUE(has(console.wait_for("Select a number (Q=Exit):"), "1 ACME MOTORS"))
+        << console.screen();
+    console.keys("Q Enter");
+    s = pane.wait_for("door-ended-");
+    EXPECT_TRUE(has(s, "door-ended-0")) << s;
+    EXPECT_TRUE(has(console.wait_for("console-ended-0"), "has ended")) << console.screen();
+  }
 }
 
 } // namespace

@@ -172,10 +172,27 @@ TEST_F(TerminalView, AResizedTerminalIsRedrawn) {
   ASSERT_GE(row_of(before, "Welcome line 12"), 0);
   ASSERT_EQ(23, status_row) << "the status rows are rows 24 and 25";
 
+  // The notice is whole in the width it has: a shorter wording on a narrower terminal,
+  // the shortest one cut on the narrowest.
+  const struct {
+    int columns, rows;
+    std::string notice;
+  } narrow[] = {
+      {30, 10, " 30x10 < 80x25"},
+      {45, 12, " Terminal 45x12 < 80x25: top left shown"},
+      {8, 4, " too sma"},
+  };
+  for (const auto &n : narrow) {
+    resize(n.columns, n.rows);
+    const std::vector<std::string> rows = lines_of(wait_for(n.notice));
+    ASSERT_EQ(std::size_t(n.rows), rows.size()) << n.columns;
+    EXPECT_EQ(n.notice, rows.back()) << n.columns;
+  }
   resize(60, 20);
-  std::vector<std::string> small = lines_of(wait_for("smaller than the 80x25 screen"));
+  const std::string notice = " Terminal 60x20 is smaller than 80x25: top left shown";
+  std::vector<std::string> small = lines_of(wait_for(notice));
   ASSERT_EQ(20u, small.size());
-  EXPECT_TRUE(has(small[19], "Terminal 60x20 is smaller than the 80x25 screen")) << small[19];
+  EXPECT_EQ(notice, small[19]);
   for (int r = 0; r < 19; ++r) {
     std::string fits = before[std::size_t(r)].substr(0, 60);
     while (!fits.empty() && fits.back() == ' ')
@@ -207,6 +224,27 @@ TEST_F(TerminalView, AResizedTerminalIsRedrawn) {
       EXPECT_EQ(before[std::size_t(r)], line) << "row " << r + 1;
     else
       EXPECT_EQ("", line) << "row " << r + 1;
+  }
+}
+
+// velmedit needs its screen: on a terminal that cannot address the cursor it says so at
+// once and ends with its code for it, instead of a blank screen that ignores every key.
+TEST(VelmeditTerminalType, ATerminalWithoutCursorAddressingIsRefused) {
+  if (!test_support::tmux_available())
+    GTEST_SKIP() << "tmux is missing";
+  const std::string editor = std::string(VELMORAN_BUILD_DIR) + "/editor/velmedit";
+  ASSERT_TRUE(exists(editor)) << editor << " is not built";
+  for (const std::string term : {"dumb", "no-such-terminal"}) {
+    SCOPED_TRACE(term);
+    test_support::Terminal pane;
+    ASSERT_TRUE(pane.start(
+        {.command = "env TERM=" + term + " " + editor + "; echo editor-ended-$?; read stay",
+         .columns = 200}));
+    const std::string s = pane.wait_for("editor-ended-");
+    EXPECT_TRUE(has(s, "velmedit: the terminal (TERM=" + term +
+                           ") cannot address the cursor; velmedit needs a full-screen terminal"))
+        << s;
+    EXPECT_TRUE(has(s, "editor-ended-100")) << s;
   }
 }
 

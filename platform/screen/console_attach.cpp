@@ -14,6 +14,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -65,6 +66,32 @@ int connect_to(const std::string &path) {
     return -1;
   }
   return fd;
+}
+
+// "name (uid N)", or the uid alone when the user has no name here.
+std::string user_text(uid_t uid) {
+  passwd pw{}, *found = nullptr;
+  char buf[1024];
+  if (::getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name)
+    return std::string(found->pw_name) + " (uid " + std::to_string(uid) + ")";
+  return "uid " + std::to_string(uid);
+}
+
+// The console types the sysop's keys (passwords among them) into the socket and shows
+// what it sends as the door's screen, so it attaches only to a door of the sysop's own
+// user or root's. Asked of the connected socket, before any byte goes either way; who
+// serves it is in who when it is someone else.
+bool served_by_trusted(int fd, std::string &who) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+    who = std::string("an unknown user (") + std::strerror(errno) + ")";
+    return false;
+  }
+  if (console_link::peer_allowed(cred.uid, ::geteuid()))
+    return true;
+  who = user_text(cred.uid);
+  return false;
 }
 
 bool send_all(int fd, std::string_view bytes) {
@@ -174,14 +201,28 @@ int run(std::string_view target) {
     std::fprintf(stderr, "velmoran --console: %s\n", error.c_str());
     return 2;
   }
-  if (!terminal::usable()) {
+  switch (terminal::fit()) {
+  case terminal::Fit::drawable:
+    break;
+  case terminal::Fit::not_a_terminal:
     std::fprintf(stderr, "velmoran --console: standard input and output must be a terminal\n");
+    return 2;
+  case terminal::Fit::no_cursor:
+    std::fprintf(stderr, "velmoran --console: %s; the console needs one that can\n",
+                 terminal::no_cursor_text().c_str());
     return 2;
   }
   const int fd = connect_to(path);
   if (fd < 0) {
     std::fprintf(stderr, "velmoran --console: cannot attach to %s: %s\n", path.c_str(),
                  std::strerror(errno));
+    return 1;
+  }
+  if (std::string who; !served_by_trusted(fd, who)) {
+    ::close(fd);
+    std::fprintf(stderr,
+                 "velmoran --console: %s is served by %s, not by you or root; not attached\n",
+                 path.c_str(), who.c_str());
     return 1;
   }
   screen_model::reset(0x07);

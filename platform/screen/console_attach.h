@@ -15,8 +15,10 @@ std::string resolve(std::string_view target, std::string &error);
 
 // Runs the console on this terminal until the sysop detaches (Ctrl-], which the door
 // never sees), the door ends, or another console takes the node over. The terminal is
-// given back on every way out. The exit code: 0 detached or the door ended, 1 no door to
-// attach to or the link lost, 2 a wrong target or no terminal.
+// given back on every way out. Only a socket served by the sysop's own user or root is
+// attached. The exit code: 0 detached or the door ended, 1 no door to attach to (none
+// serves the socket, or another user does) or the link lost, 2 a wrong target or no
+// terminal.
 int run(std::string_view target);
 
 } // namespace console_attach

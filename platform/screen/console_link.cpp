@@ -38,6 +38,14 @@ int sent_bells = 0;
 std::string unsent;  // the rest of the last frame, not yet taken by the socket
 bool behind = false; // a frame was skipped while the last one was unsent
 key_source::PcKeyStream typed;
+constexpr int read_blocks_per_look = 16; // 64 KiB: one look never takes long
+
+// The console's keys, bounded; each console that attaches starts with an empty queue.
+key_source::PcKeyStream new_key_queue() {
+  key_source::PcKeyStream s;
+  s.limit = key_queue_keys;
+  return s;
+}
 
 bool fail(std::string text) {
   error_text = std::move(text);
@@ -221,7 +229,7 @@ void stop() {
     epoll_fd = -1;
   }
   also_fd = -1;
-  typed = {};
+  typed = new_key_queue();
 }
 
 bool peer_allowed(uid_t peer, uid_t door) {
@@ -246,7 +254,7 @@ bool take_connection(int fd) {
   ensure_epoll();
   client_fd = fd;
   attached = true;
-  typed = {};
+  typed = new_key_queue();
   watch(client_fd, EPOLLIN, EPOLL_CTL_ADD);
   sent = screen_model::door_screen();
   sent_bells = sent.bells_total;
@@ -289,12 +297,21 @@ bool next_key(keys::PcKey &key) {
       take_connection(fd);
   }
   if (client_fd >= 0 && (client_ready || !unsent.empty())) {
-    char buf[256];
-    const ssize_t n = ::recv(client_fd, buf, sizeof buf, MSG_DONTWAIT);
-    if (n > 0)
-      key_source::take_pc_bytes(typed, std::string_view(buf, static_cast<std::size_t>(n)));
-    else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-      drop_client(); // detached: the keys it typed are still the door's
+    // What waits is read in blocks, up to a bound a look, and what overflows the queue
+    // is dropped: a flood is gone in a few looks instead of being typed key by key.
+    char buf[4096];
+    for (int block = 0; block < read_blocks_per_look && client_fd >= 0; ++block) {
+      const ssize_t n = ::recv(client_fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n > 0) {
+        key_source::take_pc_bytes(typed, std::string_view(buf, static_cast<std::size_t>(n)));
+        if (static_cast<std::size_t>(n) < sizeof buf)
+          break;
+      } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        drop_client(); // detached: the keys it typed are still the door's
+      } else {
+        break;
+      }
+    }
     flush();
     if (behind && unsent.empty())
       show(screen_model::door_screen());

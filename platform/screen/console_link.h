@@ -45,6 +45,11 @@ bool peer_allowed(uid_t peer, uid_t door);
 // unsent; the next frame then carries every change since.
 void show(const screen_model::Screen &now);
 
+// The console's keys wait in a queue as small as a PC's keyboard buffer (15 keys); what
+// a console types while it is full is dropped, so a flood of keys costs the door neither
+// memory nor the caller's turn.
+constexpr std::size_t key_queue_keys = 15;
+
 // Takes a waiting connection, the attached console's keys and sends what is still
 // unsent; never waits. True with the next key the console typed.
 bool next_key(keys::PcKey &key);

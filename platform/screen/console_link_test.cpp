@@ -121,6 +121,26 @@ TEST_F(ConsoleLink, ASecondConsoleTakesOverAndTheFirstIsTold) {
   EXPECT_TRUE(console_link::attached);
 }
 
+// Keys typed faster than the door takes them wait in a keyboard buffer's worth; the rest
+// is dropped, an extended key whole, and once the queue has room keys are taken again.
+TEST_F(ConsoleLink, TheConsolesKeysWaitInABoundedQueue) {
+  ConsoleEnd &c = attach();
+  std::string flood;
+  for (int i = 0; i < 3000; ++i)
+    flood += i % 3 == 0 ? std::string("\0\x44", 2) : std::string("a");
+  c.type(flood);
+  auto take_all = [] {
+    std::string got;
+    keys::PcKey k;
+    while (console_link::next_key(k))
+      got += k.ch == 0 ? "<" + std::to_string(k.scan) + ">" : std::string(1, char(k.ch));
+    return got;
+  };
+  EXPECT_EQ("<68>aa<68>aa<68>aa<68>aa<68>aa", take_all()) << "15 keys, from the first on";
+  c.type(std::string("b\0\x3B", 3));
+  EXPECT_EQ("b<59>", take_all());
+}
+
 // A console that does not read never holds the door up; once it reads, it catches up.
 TEST_F(ConsoleLink, ASlowConsoleNeverBlocksTheDoorAndCatchesUp) {
   ConsoleEnd &c = attach();

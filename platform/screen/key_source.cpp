@@ -92,15 +92,21 @@ bool ScriptedKeys::next(keys::PcKey &key) {
 }
 
 void take_pc_bytes(PcKeyStream &s, std::string_view bytes) {
+  const auto keep = [&s](keys::PcKey k) {
+    if (s.limit != 0 && s.ready.size() >= s.limit)
+      ++s.dropped;
+    else
+      s.ready.push_back(k);
+  };
   for (char c : bytes) {
     const auto b = static_cast<std::uint8_t>(c);
     if (s.have_zero) {
-      s.ready.push_back(keys::PcKey{0, b});
+      keep(keys::PcKey{0, b});
       s.have_zero = false;
     } else if (b == 0) {
-      s.have_zero = true;
+      s.have_zero = true; // an extended key is kept or dropped whole, with its scan code
     } else {
-      s.ready.push_back(keys::PcKey{b, 0});
+      keep(keys::PcKey{b, 0});
     }
   }
 }

@@ -24,9 +24,13 @@ public:
   virtual int wait_ms() const { return -1; }
 };
 
-// Splits a stream of PC key bytes into keys (a 0 waits for its scan code).
+// Splits a stream of PC key bytes into keys (a 0 waits for its scan code). With a limit,
+// at most that many keys wait; what comes while they do is dropped, as a PC's keyboard
+// buffer drops keys typed while it is full.
 struct PcKeyStream {
   bool have_zero = false;
+  std::size_t limit = 0; // 0: no bound
+  std::size_t dropped = 0;
   std::deque<keys::PcKey> ready;
 };
 void take_pc_bytes(PcKeyStream &s, std::string_view bytes);

@@ -48,6 +48,8 @@ std::unique_ptr<key_source::KeySource> source;
 bool terminal_source = false; // source reads the terminal (not the local key file)
 key_source::ScriptedKeys pushed;
 std::deque<keys::PcKey> ready;
+std::string refusal;       // why the sysop's terminal is not drawn on, when it is one
+bool refusal_told = false; // the sysop has been told so
 
 std::uint64_t drawn_generation = ~0ULL;
 int drawn_bells = 0;
@@ -98,6 +100,15 @@ void reset_state() {
   output_asks = 0;
   cursor_is_shown = true;
   terminal::show_cursor(true);
+}
+
+// The one line that tells the sysop, on the terminal that cannot show the screen, that
+// the door runs without it (and how to watch it, once the console socket is known).
+void tell_refusal(const std::string &how_to_watch) {
+  refusal_told = true;
+  std::fprintf(stderr, "velmoran: %s: running without a local screen%s%s\n", refusal.c_str(),
+               how_to_watch.empty() ? "" : "; ", how_to_watch.c_str());
+  std::fflush(stderr);
 }
 
 void bind_cout() {
@@ -200,15 +211,20 @@ void init(TerminalUse use) {
   started = true;
   model_only = false;
   reset_state();
+  refusal.clear();
+  refusal_told = false;
   if (const char *p = std::getenv("VELMORAN_SCREEN_DUMP"); p && *p)
     dump_path = p;
   // The fault path puts these settings back without the screen library.
-  const bool terminal_wanted = use == TerminalUse::when_usable && terminal::usable();
-  if (terminal_wanted)
+  const terminal::Fit fit =
+      use == TerminalUse::when_usable ? terminal::fit() : terminal::Fit::not_a_terminal;
+  if (fit == terminal::Fit::drawable)
     fault_exit::save_terminal(1);
-  if (terminal_wanted && terminal::open()) {
+  if (fit == terminal::Fit::drawable && terminal::open()) {
     source = key_source::terminal_keys(terminal::input_fd(), terminal::utf8());
     terminal_source = true;
+  } else if (fit != terminal::Fit::not_a_terminal) {
+    refusal = terminal::no_cursor_text();
   }
   if (const char *p = std::getenv("VELMORAN_LOCAL_KEYS"); p && *p) {
     if (auto file = key_source::open_pc_key_file(p)) {
@@ -228,6 +244,7 @@ void init_model_only() {
   model_only = true;
   live = false;
   reset_state();
+  refusal.clear();
   console_link::stop();
   // Nothing of an earlier real start stays: no key file or terminal keys, no dump.
   source.reset();
@@ -238,6 +255,8 @@ void init_model_only() {
 void shutdown() {
   if (!started)
     return;
+  if (!refusal.empty() && !refusal_told && live)
+    tell_refusal("");
   if (!dump_path.empty())
     screen_dump::write_atomically(dump_path, screen_model::dump());
   live = false;
@@ -277,7 +296,16 @@ void detach_terminal() {
 }
 
 bool offer_console(const std::string &socket_path) {
-  return live && console_link::serve(socket_path);
+  const bool offered = live && console_link::serve(socket_path);
+  if (!refusal.empty() && !refusal_told) {
+    tell_refusal(offered ? "watch it with velmoran --console " + socket_path
+                         : "no console either: " + console_link::last_error());
+  }
+  return offered;
+}
+
+const std::string &terminal_refused() {
+  return refusal;
 }
 
 bool terminal_active() {

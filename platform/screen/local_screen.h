@@ -28,7 +28,10 @@ extern bool status_shown;
 // program's ordinary standard output (std::cout) bound to the BIOS writer, and the
 // binding of the layers above run (see set_binding).
 // The sysop's terminal is drawn with ncursesw when standard input and output are both
-// terminals and TERM is set and not "dumb"; otherwise the screen is kept in memory only.
+// terminals and TERM names a type that can address the cursor; otherwise the screen is
+// kept in memory only. A terminal that cannot (TERM unset, dumb, unknown) is told so in
+// one line on standard error: by offer_console, naming the console socket to watch the
+// door with, or by shutdown when the door ends before it offers one.
 // Keys come from the terminal, or, when VELMORAN_LOCAL_KEYS names a file or FIFO, from
 // that file (its bytes are PC keys: an extended key is a 0 byte then the scan code).
 // When VELMORAN_SCREEN_DUMP names a file, the screen is written there as text at each
@@ -69,6 +72,9 @@ void detach_terminal();
 // Offers the sysop's console socket at the path (see console_link) while the console is
 // started for real (never after init_model_only()). False when none is offered.
 bool offer_console(const std::string &socket_path);
+// Why the sysop's terminal is not drawn on although standard input and output are
+// terminals ("the terminal (TERM=dumb) cannot address the cursor"); empty otherwise.
+const std::string &terminal_refused();
 // True while the screen is drawn on a real terminal.
 bool terminal_active();
 

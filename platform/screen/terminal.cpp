@@ -6,6 +6,7 @@
 #include "platform/screen/keys.h"
 #include "platform/screen/screen_diff.h"
 #include "platform/screen/screen_model.h"
+#include "platform/screen/terminal_type.h"
 
 #include <climits>
 #include <clocale>
@@ -145,16 +146,29 @@ void choose_locale() {
   is_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-// Shown on the terminal's last row when it cannot hold the whole screen.
+// Shown on the terminal's last row when it cannot hold the whole screen: the longest
+// wording that fits the width, the shortest one cut to it on a very narrow terminal.
 void paint_too_small_notice(int row) {
-  char text[96];
-  std::snprintf(text, sizeof text,
-                " Terminal %dx%d is smaller than the %dx%d screen: top left shown ", COLS, LINES,
-                screen_model::columns, screen_model::rows);
+  const std::string size = std::to_string(COLS) + "x" + std::to_string(LINES);
+  const std::string screen =
+      std::to_string(screen_model::columns) + "x" + std::to_string(screen_model::rows);
+  const std::string wordings[] = {
+      " Terminal " + size + " is smaller than the " + screen + " screen: top left shown ",
+      " Terminal " + size + " is smaller than " + screen + ": top left shown ",
+      " Terminal " + size + " < " + screen + ": top left shown ",
+      " " + size + " < " + screen + " ",
+      " too small ",
+  };
+  std::string text = wordings[std::size(wordings) - 1];
+  for (const std::string &w : wordings)
+    if (static_cast<int>(w.size()) <= COLS) {
+      text = w;
+      break;
+    }
   wmove(stdscr, row, 0);
   wclrtoeol(stdscr);
   wattr_set(stdscr, A_REVERSE, 0, nullptr);
-  waddnstr(stdscr, text, COLS);
+  waddnstr(stdscr, text.c_str(), COLS);
   wattr_set(stdscr, A_NORMAL, 0, nullptr);
 }
 
@@ -239,9 +253,24 @@ void give_back() {
 
 } // namespace
 
-bool usable() {
+Fit fit() {
+  if (!isatty(0) || !isatty(1))
+    return Fit::not_a_terminal;
   const char *term = std::getenv("TERM");
-  return isatty(0) && isatty(1) && term && *term && std::strcmp(term, "dumb") != 0;
+  if (!term || !*term || std::strcmp(term, "dumb") == 0)
+    return Fit::no_cursor;
+  return is_open || terminal_type::addresses_cursor(term) ? Fit::drawable : Fit::no_cursor;
+}
+
+bool usable() {
+  return fit() == Fit::drawable;
+}
+
+std::string no_cursor_text() {
+  const char *term = std::getenv("TERM");
+  if (!term || !*term)
+    return "TERM is not set";
+  return std::string("the terminal (TERM=") + term + ") cannot address the cursor";
 }
 
 bool open() {

@@ -2,10 +2,20 @@
 // page 437 glyphs, 16 PC colours, blink, the cursor) and gives the terminal back.
 #pragma once
 
+#include <string>
+
 namespace terminal {
 
-// True when standard input and output are both terminals and TERM is set and not "dumb".
+// Whether the door's screen can be drawn on standard input and output: both must be
+// terminals, and TERM must name a terminal type whose terminfo entry addresses the
+// cursor (not unset, "dumb", unknown to terminfo, or a type without "cup").
+enum class Fit { drawable, not_a_terminal, no_cursor };
+Fit fit();
+// True when fit() is drawable.
 bool usable();
+// For messages: "the terminal (TERM=dumb) cannot address the cursor", TERM's value
+// shown as it is, or "TERM is not set".
+std::string no_cursor_text();
 // Takes the terminal (raw keys, no echo) and adds terminfo's key strings to the key
 // decoder. False when ncurses cannot start on it.
 bool open();
