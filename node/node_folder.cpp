@@ -139,7 +139,8 @@ std::string board_sysop(const std::string &door_dir) {
 
 std::string prepare(const std::string &door_dir, int node) {
   const std::string dir = path_of(door_dir, node);
-  if (!host_tree::make_dir(dir) || !host_tree::clear_folder(dir, kept_in_node))
+  if (!host_tree::make_dir(nodes_dir(door_dir)) || !host_tree::make_dir(dir) ||
+      !host_tree::clear_folder(dir, kept_in_node))
     return dir + " is not a folder of the node's own";
   const std::string work = dir + "/" + work_name;
   if (!host_tree::make_dir(work) || !host_tree::clear_folder(work))
