@@ -11,14 +11,12 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,24 +139,8 @@ inline Listener socat_node(const std::vector<std::string> &options, const std::s
 struct Client {
   test_support::PtyCaller screen;
   pid_t pid = -1;
-  Client(const std::vector<std::string> &argv, const std::string &term = "ansi") {
-    const std::string slave = screen.slave_path();
-    pid = fork();
-    if (pid == 0) {
-      setsid();
-      const int fd = open(slave.c_str(), O_RDWR);
-      ioctl(fd, TIOCSCTTY, 0);
-      for (int to : {0, 1, 2})
-        dup2(fd, to);
-      setenv("TERM", term.c_str(), 1);
-      std::vector<char *> args;
-      for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-  }
+  Client(const std::vector<std::string> &argv, const std::string &term = "ansi")
+      : pid(test_support::start_on_terminal(argv, screen.slave_path(), term)) {}
   // True once the client program has ended (the connection closed under it).
   bool ended(std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
     return wait_until(
