@@ -22,6 +22,7 @@ rules=(
   "editor/wintk:editor/wintk common platform"
   "convert:convert common platform"
   "tools:tools common platform"
+  "node:node common platform"
   "fuzz:fuzz door runtime common platform shell tools editor convert tests/support"
   "tests/support:tests/support common platform"
   "tests:tests door runtime common platform shell tools editor convert"

@@ -213,18 +213,8 @@ TEST_F(RemoteLines, RealTelnetClientWalksToTheManufacturerList) {
   getsockname(listener, reinterpret_cast<sockaddr *>(&at), &length);
   const std::string port = "-" + std::to_string(ntohs(at.sin_port));
 
-  const std::string slave = caller.slave_path();
-  const pid_t client = fork();
-  if (client == 0) {
-    setsid();
-    const int fd = open(slave.c_str(), O_RDWR);
-    ioctl(fd, TIOCSCTTY, 0);
-    for (int to : {0, 1, 2})
-      dup2(fd, to);
-    setenv("TERM", "ansi", 1);
-    execlp("telnet", "telnet", "--", "127.0.0.1", port.c_str(), static_cast<char *>(nullptr));
-    _exit(127);
-  }
+  const pid_t client = test_support::start_on_terminal({"telnet", "--", "127.0.0.1", port},
+                                                       caller.slave_path(), "ansi");
   ASSERT_GT(client, 0);
   pollfd p{listener, POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 20000), 1) << caller.seen();

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -210,6 +211,20 @@ Outcome run(const Command &c) {
   return finish(p);
 }
 
+namespace {
+
+// In a forked child: becomes the program, or ends with 127.
+[[noreturn]] void exec_words(const std::vector<std::string> &argv) {
+  std::vector<char *> args;
+  for (const std::string &a : argv)
+    args.push_back(const_cast<char *>(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+} // namespace
+
 pid_t start_on(const std::vector<std::string> &argv, int fd, const std::string &dir) {
   const pid_t pid = fork();
   if (pid == 0) {
@@ -219,12 +234,22 @@ pid_t start_on(const std::vector<std::string> &argv, int fd, const std::string &
     dup2(null_fd, 2);
     if (chdir(dir.c_str()) != 0)
       _exit(126);
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-      args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    exec_words(argv);
+  }
+  return pid;
+}
+
+pid_t start_on_terminal(const std::vector<std::string> &argv, const std::string &tty,
+                        const std::string &term) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int fd = open(tty.c_str(), O_RDWR);
+    ioctl(fd, TIOCSCTTY, 0);
+    for (int to : {0, 1, 2})
+      dup2(fd, to);
+    setenv("TERM", term.c_str(), 1);
+    exec_words(argv);
   }
   return pid;
 }

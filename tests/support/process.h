@@ -56,4 +56,10 @@ Outcome run(const Command &c);
 // and its standard error on /dev/null; the caller waits for it. -1 when fork failed.
 pid_t start_on(const std::vector<std::string> &argv, int fd, const std::string &dir);
 
+// Starts a program in a session of its own with the terminal tty (a pty's slave) as its
+// controlling terminal and standard files, TERM set to term, as a client program runs in
+// a user's terminal. -1 when fork failed.
+pid_t start_on_terminal(const std::vector<std::string> &argv, const std::string &tty,
+                        const std::string &term);
+
 } // namespace test_support
