@@ -12,6 +12,7 @@
 #include "platform/dos/host_dir.h"
 #include "platform/dos/host_file.h"
 #include "platform/port/endpoints.h"
+#include "platform/process/program_info.h"
 #include "platform/screen/console_attach.h"
 #include "platform/screen/local_screen.h"
 #include "runtime/core/call_state.h"
@@ -29,6 +30,24 @@ namespace {
 
 using door_config::config;
 using door_state::state;
+
+constexpr std::string_view usage_text =
+    "Usage: velmoran CONFIG_FILE SYSTEM_DIR [x] [LOCAL]\n"
+    "       velmoran --console [NODE | FOLDER | SOCKET]\n"
+    "\n"
+    "The vehicle pricing door. Run it in the folder that holds VELMORAN.DB.\n"
+    "  CONFIG_FILE  the door's settings, VELMORAN.CNF\n"
+    "  SYSTEM_DIR   the PCBoard folder with PCBOARD.SYS, PCBOARD.DAT and USERS\n"
+    "  x            any third word: leaves $DOOR.BAT alone after a fatal error\n"
+    "  LOCAL        (upper case, last) a call for the sysop at the local keyboard\n"
+    "  --console    watch and drive a running door's local screen\n"
+    "  --help       show this text\n"
+    "  --version    show the program's version\n"
+    "\n"
+    "COMSPEC must name velmcmd, the door's command interpreter.\n"
+    "Exit codes: 0 normal end, 1 a start-up refusal, 99 a fatal error (see $door.err),\n"
+    "2, 3, 5, ... the DOS error of a settings file that cannot be read, any other the\n"
+    "code of a failed extraction from the database. See velmoran(1).\n";
 
 bool ended() {
   return call_state::call_lost || state.quit;
@@ -204,6 +223,8 @@ void refuse_access() {
 } // namespace
 
 int main(int argc, char **argv) {
+  if (program_info::answered(argc, argv, "velmoran", usage_text))
+    return 0;
   // The sysop's console for a running door: a program of its own, before anything else.
   if (argc >= 2 && std::string_view(argv[1]) == "--console")
     return console_attach::run(argc >= 3 ? argv[2] : "");

@@ -3,11 +3,21 @@
 #include "common/dos_file.h"
 #include "common/io_error.h"
 #include "editor/menus.h"
+#include "platform/process/program_info.h"
 #include "platform/screen/local_screen.h"
 
 #include <string_view>
 
 namespace {
+
+constexpr std::string_view usage_text =
+    "Usage: velmedit\n"
+    "\n"
+    "The sysop's full-screen editor for the door's settings (VELMORAN.CNF) and its\n"
+    "accounting file. Run it in the door's folder, on a terminal.\n"
+    "  --help     show this text\n"
+    "  --version  show the program's version\n"
+    "See velmedit(1).\n";
 
 // The file layer's message lines appear on the editor's screen, at the cursor.
 void screen_message(std::string_view line) {
@@ -23,7 +33,9 @@ void screen_message(std::string_view line) {
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  if (program_info::answered(argc, argv, "velmedit", usage_text))
+    return 0;
   local_screen::init();
   dos_file::set_message_sink(screen_message);
   io_error::set_handler(report_io_error);

@@ -1,0 +1,34 @@
+// --help and --version: only as the first argument, so that a command line whose later
+// words happen to read "--help" (velmcmd's "/C ECHO --help") stays the program's own.
+#include "platform/process/program_info.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#ifndef VELMORAN_VERSION
+#error "VELMORAN_VERSION is set by the build"
+#endif
+
+namespace program_info {
+
+std::string_view version() {
+  return VELMORAN_VERSION;
+}
+
+bool answered(int argc, const char *const *argv, std::string_view program, std::string_view usage) {
+  if (argc < 2)
+    return false;
+  std::string text;
+  if (std::strcmp(argv[1], "--help") == 0)
+    text = usage;
+  else if (std::strcmp(argv[1], "--version") == 0)
+    text = std::string(program) + " (Velmoran) " + std::string(version()) + "\n";
+  else
+    return false;
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  return true;
+}
+
+} // namespace program_info
