@@ -61,14 +61,34 @@ bool ended() {
   outside::halt_program(1);
 }
 
+// How the sysop points COMSPEC at the interpreter: the velmcmd installed beside this
+// door when there is one.
+std::string comspec_fix() {
+  const std::string beside = program_info::own_folder() + "/velmcmd";
+  if (!program_info::own_folder().empty() && host_file::is_executable(beside))
+    return "set COMSPEC to the door's command interpreter velmcmd (COMSPEC=" + beside + ")";
+  return "set COMSPEC to the path of velmcmd, the door's command interpreter";
+}
+
+// The refusals' lines for the caller are the door's own; the sysop's notes say what
+// to put right.
 void check_prerequisites() {
-  if (startup::comspec.empty())
+  if (startup::comspec.empty()) {
+    startup::sysop_note("velmoran: COMSPEC is not set: " + comspec_fix());
     refuse_start("Error ******  Velmoran could not find \"COMSPEC\" environment", "Notify SysOp");
-  if (!dos_file::file_exists("VELMORAN.DB"))
+  }
+  if (!dos_file::file_exists("VELMORAN.DB")) {
+    const std::string db = host_file::current_dir() + "/VELMORAN.DB";
+    startup::sysop_note("velmoran: no database at " + db + ": build one with velmoran-mkdb -o " +
+                        db + " SOURCE_DIR, or start the door in the folder that holds it");
     refuse_start("Error ***** Velmoran Database file missing", "Notify Sysop");
-  if (!dos_file::file_exists(startup::comspec.view()))
+  }
+  if (!dos_file::file_exists(startup::comspec.view())) {
+    startup::sysop_note("velmoran: COMSPEC names " + startup::comspec.str() +
+                        ", which does not exist: " + comspec_fix());
     refuse_start("Error ***** Velmoran could not find \"" + startup::comspec.str() + "\"",
                  "Notify Sysop");
+  }
 }
 
 // A path setting too long to be held whole would name another file (a cut

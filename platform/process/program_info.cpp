@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #ifndef VELMORAN_VERSION
 #error "VELMORAN_VERSION is set by the build"
@@ -29,6 +30,16 @@ bool answered(int argc, const char *const *argv, std::string_view program, std::
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
   return true;
+}
+
+std::string own_folder() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0)
+    return {};
+  std::string p(path, std::size_t(n));
+  const std::size_t cut = p.find_last_of('/');
+  return cut == std::string::npos ? std::string() : p.substr(0, cut == 0 ? 1 : cut);
 }
 
 } // namespace program_info

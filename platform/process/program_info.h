@@ -2,6 +2,7 @@
 // the program's name and version, on standard output, and exit code 0.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace program_info {
@@ -13,5 +14,9 @@ std::string_view version();
 // "PROGRAM (Velmoran) VERSION" on standard output and gives true: the program then ends
 // with exit code 0. Any other command line gives false and writes nothing.
 bool answered(int argc, const char *const *argv, std::string_view program, std::string_view usage);
+
+// The folder the running program's file lies in ("" when it cannot be told): where its
+// companion programs are installed beside it.
+std::string own_folder();
 
 } // namespace program_info
