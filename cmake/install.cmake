@@ -63,3 +63,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${velmoran_changelog}
         DESTINATION ${velmoran_doc_dir})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velmoran)
+
+# The install test installs and packs this build: everything above is built first.
+if(TARGET e2e_install_test)
+  add_dependencies(e2e_install_test man_pages package_changelog)
+  if(TARGET sample_database)
+    add_dependencies(e2e_install_test sample_database)
+  endif()
+endif()

@@ -11,7 +11,7 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Velmoran is a BBS door: a caller picks a vehicle manufacturer, model and style\n"
     "and takes away a dealer-invoice pricing report, packed as a ZIP and sent by\n"
     "Xmodem, Ymodem or Zmodem. It reads PCBoard's drop files and carries a whole\n"
-    "door runtime (ANSI colour, time limits, carrier watch, the sysop's status line).\n"
+    "door runtime (ANSI colour, time limits, carrier watch, a sysop status line).\n"
     "The package holds the door, its command interpreter velmcmd, the database\n"
     "builder velmoran-mkdb, the drop-file converter pcbconv, the sysop's editor\n"
     "velmedit, the per-connection starter velmoran-node and a sample board.")
