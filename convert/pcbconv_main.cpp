@@ -9,6 +9,7 @@
 #include "convert/exitinfo.h"
 #include "convert/pcbconv.h"
 #include "platform/clock/clock.h"
+#include "platform/process/program_info.h"
 
 #include <cstdio>
 #include <string>
@@ -26,12 +27,18 @@ constexpr std::size_t most_lines = 200;
 // The file layer's own messages are not shown: a failure ends in the I/O-error report.
 void no_messages(std::string_view) {}
 
+constexpr const char *usage_text =
+    "usage: pcbconv                  DORINFO1.DEF and EXITINFO.BBS\n"
+    "       pcbconv --door32 [FILE]  DOOR32.SYS (or FILE)\n"
+    "       pcbconv --doorsys [FILE] DOOR.SYS (or FILE)\n"
+    "Writes PCBOARD.DAT, USER and PCBOARD.SYS in the current directory;\n"
+    "--door32 also writes ENDPOINT.TXT, the caller's line for the door.\n";
+constexpr const char *help_tail = "  --help     show this text\n"
+                                  "  --version  show the program's version\n"
+                                  "See pcbconv(1).\n";
+
 void usage() {
-  std::fprintf(stderr, "usage: pcbconv                  DORINFO1.DEF and EXITINFO.BBS\n"
-                       "       pcbconv --door32 [FILE]  DOOR32.SYS (or FILE)\n"
-                       "       pcbconv --doorsys [FILE] DOOR.SYS (or FILE)\n"
-                       "Writes PCBOARD.DAT, USER and PCBOARD.SYS in the current directory;\n"
-                       "--door32 also writes ENDPOINT.TXT, the caller's line for the door.\n");
+  std::fputs(usage_text, stderr);
 }
 
 // The drop file's lines; a missing or unreadable file is a run-time I/O error.
@@ -72,6 +79,8 @@ int from_doorsys(const std::string &name) {
 } // namespace
 
 int main(int argc, char **argv) {
+  if (program_info::answered(argc, argv, "pcbconv", std::string(usage_text) + help_tail))
+    return 0;
   dos_file::set_message_sink(no_messages);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {

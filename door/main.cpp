@@ -12,6 +12,7 @@
 #include "platform/dos/host_dir.h"
 #include "platform/dos/host_file.h"
 #include "platform/port/endpoints.h"
+#include "platform/process/program_info.h"
 #include "platform/screen/console_attach.h"
 #include "platform/screen/local_screen.h"
 #include "runtime/core/call_state.h"
@@ -30,6 +31,24 @@ namespace {
 using door_config::config;
 using door_state::state;
 
+constexpr std::string_view usage_text =
+    "Usage: velmoran CONFIG_FILE SYSTEM_DIR [x] [LOCAL]\n"
+    "       velmoran --console [NODE | FOLDER | SOCKET]\n"
+    "\n"
+    "The vehicle pricing door. Run it in the folder that holds VELMORAN.DB.\n"
+    "  CONFIG_FILE  the door's settings, VELMORAN.CNF\n"
+    "  SYSTEM_DIR   the PCBoard folder with PCBOARD.SYS, PCBOARD.DAT and USERS\n"
+    "  x            any third word: leaves $DOOR.BAT alone after a fatal error\n"
+    "  LOCAL        (upper case, last) a call for the sysop at the local keyboard\n"
+    "  --console    watch and drive a running door's local screen\n"
+    "  --help       show this text\n"
+    "  --version    show the program's version\n"
+    "\n"
+    "COMSPEC must name velmcmd, the door's command interpreter.\n"
+    "Exit codes: 0 normal end, 1 a start-up refusal, 99 a fatal error (see $door.err),\n"
+    "2, 3, 5, ... the DOS error of a settings file that cannot be read, any other the\n"
+    "code of a failed extraction from the database. See velmoran(1).\n";
+
 bool ended() {
   return call_state::call_lost || state.quit;
 }
@@ -42,14 +61,34 @@ bool ended() {
   outside::halt_program(1);
 }
 
+// How the sysop points COMSPEC at the interpreter: the velmcmd installed beside this
+// door when there is one.
+std::string comspec_fix() {
+  const std::string beside = program_info::own_folder() + "/velmcmd";
+  if (!program_info::own_folder().empty() && host_file::is_executable(beside))
+    return "set COMSPEC to the door's command interpreter velmcmd (COMSPEC=" + beside + ")";
+  return "set COMSPEC to the path of velmcmd, the door's command interpreter";
+}
+
+// The refusals' lines for the caller are the door's own; the sysop's notes say what
+// to put right.
 void check_prerequisites() {
-  if (startup::comspec.empty())
+  if (startup::comspec.empty()) {
+    startup::sysop_note("velmoran: COMSPEC is not set: " + comspec_fix());
     refuse_start("Error ******  Velmoran could not find \"COMSPEC\" environment", "Notify SysOp");
-  if (!dos_file::file_exists("VELMORAN.DB"))
+  }
+  if (!dos_file::file_exists("VELMORAN.DB")) {
+    const std::string db = host_file::current_dir() + "/VELMORAN.DB";
+    startup::sysop_note("velmoran: no database at " + db + ": build one with velmoran-mkdb -o " +
+                        db + " SOURCE_DIR, or start the door in the folder that holds it");
     refuse_start("Error ***** Velmoran Database file missing", "Notify Sysop");
-  if (!dos_file::file_exists(startup::comspec.view()))
+  }
+  if (!dos_file::file_exists(startup::comspec.view())) {
+    startup::sysop_note("velmoran: COMSPEC names " + startup::comspec.str() +
+                        ", which does not exist: " + comspec_fix());
     refuse_start("Error ***** Velmoran could not find \"" + startup::comspec.str() + "\"",
                  "Notify Sysop");
+  }
 }
 
 // A path setting too long to be held whole would name another file (a cut
@@ -204,6 +243,8 @@ void refuse_access() {
 } // namespace
 
 int main(int argc, char **argv) {
+  if (program_info::answered(argc, argv, "velmoran", usage_text))
+    return 0;
   // The sysop's console for a running door: a program of its own, before anything else.
   if (argc >= 2 && std::string_view(argv[1]) == "--console")
     return console_attach::run(argc >= 3 ? argv[2] : "");

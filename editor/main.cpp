@@ -3,6 +3,7 @@
 #include "common/dos_file.h"
 #include "common/io_error.h"
 #include "editor/menus.h"
+#include "platform/process/program_info.h"
 #include "platform/screen/local_screen.h"
 #include "platform/screen/terminal.h"
 
@@ -14,6 +15,15 @@ namespace {
 // The exit code when the terminal cannot show the editor's screen: above every DOS error
 // number, which the editor's I/O errors end with.
 constexpr int exit_no_screen = 100;
+
+constexpr std::string_view usage_text =
+    "Usage: velmedit\n"
+    "\n"
+    "The sysop's full-screen editor for the door's settings (VELMORAN.CNF) and its\n"
+    "accounting file. Run it in the door's folder, on a terminal.\n"
+    "  --help     show this text\n"
+    "  --version  show the program's version\n"
+    "See velmedit(1).\n";
 
 // The file layer's message lines appear on the editor's screen, at the cursor.
 void screen_message(std::string_view line) {
@@ -29,7 +39,9 @@ void screen_message(std::string_view line) {
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  if (program_info::answered(argc, argv, "velmedit", usage_text))
+    return 0;
   // The editor is nothing without its screen: a terminal that cannot address the cursor
   // would show a blank that ignores every key.
   if (terminal::fit() == terminal::Fit::no_cursor) {

@@ -13,16 +13,12 @@
 #include "platform/dos/host_dir.h"
 #include "platform/dos/host_file.h"
 #include "platform/process/child_signals.h"
-#include "platform/process/own_program.h"
+#include "platform/process/program_info.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#ifndef VELMORAN_VERSION
-#define VELMORAN_VERSION "0"
-#endif
 
 namespace {
 
@@ -72,7 +68,7 @@ int main(int argc, char **argv) {
     return served_exit;
   }
   if (o.version) {
-    std::printf("velmoran-node %s\n", VELMORAN_VERSION);
+    std::fputs(program_info::version_line("velmoran-node").c_str(), stdout);
     return served_exit;
   }
   if (!wrong.empty()) {
@@ -91,7 +87,7 @@ int main(int argc, char **argv) {
     return usage_exit;
   }
   std::string missing;
-  const node_call::Programs programs = node_call::beside(own_program::folder(), missing);
+  const node_call::Programs programs = node_call::beside(program_info::own_folder(), missing);
   if (!missing.empty())
     return refuse(o.line, unavailable_line, missing + " is not there to run");
 

@@ -15,6 +15,7 @@
 #include "platform/clock/clock.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/host_file.h"
+#include "platform/port/endpoints.h"
 #include "platform/process/signals.h"
 #include "platform/screen/console_link.h"
 #include "platform/screen/local_screen.h"
@@ -32,6 +33,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -48,12 +50,14 @@ struct Local {
   text_file::TextFile debug_log;
   bool in_fatal_error = false;
   bool ending = false;
+  std::vector<std::string> notes;
 };
 Local local;
 std::vector<std::string> &params = local.params;
 text_file::TextFile &debug_log = local.debug_log;
 bool &in_fatal_error = local.in_fatal_error;
 bool &ending = local.ending;
+std::vector<std::string> &notes = local.notes;
 
 constexpr int fatal_exit_code = 99;
 constexpr int wait_rounds = 150; // of 100 ms: the 15-second wait after a fatal error
@@ -158,6 +162,8 @@ void write_door_err(std::string_view header, std::string_view message) {
     text_file::text_rewrite_checked(f);
   text_file::text_write_line_checked(f, header);
   text_file::text_write_line_checked(f, " " + std::string(message));
+  for (const std::string &note : notes)
+    text_file::text_write_line_checked(f, " " + note);
   text_file::text_close_checked(f);
 }
 
@@ -180,6 +186,30 @@ void rewrite_door_batch() {
 
 std::string current_directory() {
   return host_file::current_dir();
+}
+
+// ---- The sysop's notes ----
+
+// At the program's end, after the terminal is given back: the notes on standard error.
+void write_sysop_notes() {
+  if (notes.empty())
+    return;
+  local_screen::shutdown();
+  if (endpoints::standard_error_is_a_line())
+    return;
+  std::fflush(stdout);
+  for (const std::string &note : notes)
+    std::fprintf(stderr, "%s\n", note.c_str());
+  std::fflush(stderr);
+}
+
+// A run-time I/O error before runtime_start (the door's settings file): the program's
+// plain report and the DOS error as exit code, as before, now with the terminal given
+// back first so that both the report and the note stay on it.
+void io_error_before_start(int dos_error, std::string_view name) {
+  sysop_note(open_failure_note(name, dos_error));
+  local_screen::shutdown();
+  io_error::default_handler(dos_error, name);
 }
 
 } // namespace
@@ -230,6 +260,10 @@ void runtime_init(int argc, const char *const *argv) {
   signals::install_disconnect_handlers(on_disconnect);
   io_error::set_halt_handler(end_program); // a failed memory allocation ends here too
   local_screen::set_binding({bind_local_screen, unbind_local_screen});
+  io_error::set_handler(io_error_before_start);
+  static bool notes_at_exit = false;
+  if (!notes_at_exit)
+    notes_at_exit = std::atexit(write_sysop_notes) == 0;
   // Every timed wait first shows what was written before it, on the local screen when
   // there is one and on the caller's line whether there is or not.
   util::set_before_wait(display::show_pending);
@@ -242,6 +276,32 @@ void bios_line(std::string_view text) {
 }
 void bios_text(std::string_view text) {
   local_screen::bios_write(text);
+}
+
+void sysop_note(std::string_view text) {
+  notes.emplace_back(text);
+}
+
+const std::vector<std::string> &sysop_notes() {
+  return notes;
+}
+
+std::string open_failure_note(std::string_view dos_name, int dos_error) {
+  std::string host = dos_names::resolve(dos_name).host;
+  if (host.empty())
+    host = std::string(dos_name);
+  if (host.empty() || host.front() != '/')
+    host = current_directory() + (current_directory() == "/" ? "" : "/") + host;
+  char digits[12];
+  std::string note = "velmoran: cannot open " + host + ": " +
+                     std::string(dos_file::reason_text(dos_error, digits));
+  const std::size_t cut = host.find_last_of('/');
+  const std::string folder = cut == 0 ? std::string("/") : host.substr(0, cut);
+  if (!host_file::is_directory(folder))
+    note += "; the folder " + folder + " does not exist";
+  else if (dos_name.find_first_of("\\/:") == std::string_view::npos)
+    note += " (a name without a folder is looked for in the current folder)";
+  return note;
 }
 
 // ---- Start ----
@@ -440,6 +500,8 @@ void fatal_error(std::string_view message_in) {
       util::date_text() + " " + util::time_text() + " " + program_name.str() + " " + version_text;
   write_door_err(header, message.view());
   bios_line(header);
+  for (const std::string &note : notes)
+    bios_line(note);
   pcboard_files::log_line(message.view(), true);
   fault_report::lines_written();
   bios_line("");
@@ -467,6 +529,7 @@ void fatal_error_beep(std::string_view message) {
 }
 
 void open_failed() {
+  sysop_note(open_failure_note(dos_file::file_name_buffer.view(), dos_file::last_error()));
   fatal_error_beep("Can't open: " + dos_file::file_name_buffer.str());
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace startup {
 
@@ -118,6 +119,19 @@ void debug_log_write(std::string_view text);
 // (the bios_screen of the runtime's messages).
 void bios_line(std::string_view text);
 void bios_text(std::string_view text);
+
+// ---- Notes for the sysop ----
+// What the sysop needs to put a failed start right: the whole path, the reason, the fix.
+// Never sent to the caller: kept until the program ends, then written on standard error
+// once the local screen has given the terminal back (and only when standard error cannot
+// reach a caller); a fatal error also records them in $door.err and shows them on the
+// local screen.
+void sysop_note(std::string_view text);
+// The note of a file that cannot be opened: its whole host path and the reason, and its
+// folder when that is missing.
+std::string open_failure_note(std::string_view dos_name, int dos_error);
+// The notes given so far (for the tests).
+const std::vector<std::string> &sysop_notes();
 
 // Ends the process with the exit code after putting back what the program set:
 // the local terminal, the port and its line settings, the debug log. Every exit

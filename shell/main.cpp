@@ -1,5 +1,6 @@
 // velmcmd, the command interpreter COMSPEC names: "/C LINE" runs one command line and
 // ends with its exit code; without arguments it hands over to the sysop's own shell.
+#include "platform/process/program_info.h"
 #include "platform/process/signals.h"
 #include "shell/host_io.h"
 #include "shell/interpreter.h"
@@ -14,9 +15,23 @@ namespace {
 constexpr const char *usage =
     "Usage: velmcmd /C COMMAND LINE   (no arguments: the sysop's shell)\n";
 
+constexpr const char *help_text =
+    "Usage: velmcmd /C COMMAND LINE\n"
+    "       velmcmd              the sysop's shell ($SHELL, else /bin/sh)\n"
+    "\n"
+    "The door's command interpreter, the program COMSPEC names. Runs one command\n"
+    "line (never through /bin/sh) and ends with its exit code: COPY, ECHO, REM,\n"
+    "DEL, REN, TYPE, CD, EXIT, SET, PKZIP -A, PKUNZIP -O, DSZ, NAME.BAT, or a\n"
+    "program on PATH; >, >> and < take DOS names.\n"
+    "  --help     show this text\n"
+    "  --version  show the program's version\n"
+    "See velmcmd(1).\n";
+
 } // namespace
 
 int main(int argc, char **argv) {
+  if (program_info::answered(argc, argv, "velmcmd", help_text))
+    return 0;
   if (argc < 2)
     return sysop_shell::run();
   // The door hands its argument text over as words; "/C" may also be glued to the

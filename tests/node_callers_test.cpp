@@ -24,7 +24,7 @@ TEST(NodeProgram, HelpVersionAndWrongCommandLines) {
   };
   const Case cases[] = {
       {{"--help"}, 0, "Usage: velmoran-node [OPTIONS] DOOR_DIR"},
-      {{"--version"}, 0, "velmoran-node 1.0.0\n"},
+      {{"--version"}, 0, "velmoran-node (Velmoran) 1.0.0\n"},
       {{}, 2, "velmoran-node: no DOOR_DIR given"},
       {{"--nodes", "0", "/tmp"}, 2, "--nodes takes"},
       {{"--guest", "Sysop", "/tmp"}, 2, "--guest \"Sysop\": the sysop's name is not for callers"},

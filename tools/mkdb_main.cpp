@@ -5,16 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/process/program_info.h"
 #include "tools/mkdb_layout.h"
 #include "tools/mkdb_messages.h"
 #include "tools/mkdb_repack.h"
 #include "tools/mkdb_tree.h"
 #include "tools/mkdb_unpack.h"
 #include "tools/mkdb_zip.h"
-
-#ifndef VELMORAN_VERSION
-#define VELMORAN_VERSION "1.0.0"
-#endif
 
 namespace {
 
@@ -138,7 +135,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   if (options.version) {
-    std::puts("velmoran-mkdb " VELMORAN_VERSION);
+    std::fputs(program_info::version_line("velmoran-mkdb").c_str(), stdout);
     return 0;
   }
   mkdb_messages::set_quiet(options.quiet);

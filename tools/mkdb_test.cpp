@@ -208,7 +208,7 @@ TEST_F(MkdbTest, CommandLine) {
       {{"-o"}, 2, "-o needs a value"},
       {{"--help"}, 0, "Usage: velmoran-mkdb"},
       {{"--help"}, 0, "--unpack DATABASE DIR"},
-      {{"--version"}, 0, "velmoran-mkdb 1.0.0\n"},
+      {{"--version"}, 0, "velmoran-mkdb (Velmoran) 1.0.0\n"},
       {{"--unpack", "db"}, 2, "no folder given"},
       {{"--unpack", "db", "--repack", "dir"}, 2, "--unpack and --repack do not go together"},
   };

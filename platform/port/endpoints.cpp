@@ -509,4 +509,38 @@ bool standard_files_named_as_line() {
   return false;
 }
 
+namespace {
+
+// Whether two descriptors or paths open the same file.
+bool same_file(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+bool same_as_descriptor(const struct stat &err, int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && same_file(err, st);
+}
+
+} // namespace
+
+bool standard_error_is_a_line() {
+  struct stat err {};
+  if (fstat(2, &err) != 0)
+    return true;
+  for (int n = 1; n <= 9; ++n) {
+    const char *set = std::getenv(("VELMORAN_COM" + std::to_string(n)).c_str());
+    if (!set)
+      continue;
+    const line_name::Parsed p = line_name::parse(set);
+    struct stat st {};
+    // A caller on standard input and output (an ssh login) gets standard error too,
+    // through the same pty or as ssh's own error stream: only a file is the sysop's.
+    if ((p.form == line_name::Form::stdio && !S_ISREG(err.st_mode)) ||
+        ((p.form == line_name::Form::descriptor || p.form == line_name::Form::telnet) &&
+         same_as_descriptor(err, p.fd)) ||
+        (p.form == line_name::Form::device && stat(p.path.c_str(), &st) == 0 && same_file(err, st)))
+      return true;
+  }
+  return false;
+}
+
 } // namespace endpoints

@@ -40,4 +40,10 @@ Opened open_com_port(int n);
 // started, so that nothing is ever drawn on a caller's line.
 bool standard_files_named_as_line();
 
+// True when a message on standard error could reach a caller: standard error is the
+// same open file as a line some VELMORAN_COMn names (an inherited socket, a device
+// path), or anything but a file while a line is the door's standard input and output
+// (an ssh login hands its error stream to the caller too), or cannot be looked at.
+bool standard_error_is_a_line();
+
 } // namespace endpoints
