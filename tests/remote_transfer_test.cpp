@@ -134,6 +134,26 @@ TEST_F(RemoteTransfer, AfterZmodemTheDoorsTextStandsAlone) {
   EXPECT_EQ(finish_door(), 0);
 }
 
+// A caller who hangs up as soon as the receiver has ended: the caller log has the
+// download's outcome before the lost carrier, in the order they happened.
+TEST_F(RemoteTransfer, HangUpRightAfterADownloadIsLoggedAfterIt) {
+  make_board(noise(6000));
+  start_on_pty();
+  answer("Press (Enter)", "\r");
+  ASSERT_NO_FATAL_FAILURE(walk_from_manufacturers());
+  ASSERT_EQ(receive_with("Z", {"rz", "-q", "-y"}), 0);
+  caller.hang_up();
+  EXPECT_EQ(finish_door(), 0);
+  const std::string log = read_all(board.pcb + "/CALLER");
+  const std::size_t lost = log.find("Carrier Lost ...");
+  std::size_t outcome = log.find("Download completed in VELMORAN");
+  if (outcome == std::string::npos)
+    outcome = log.find("Download in Velmoran NOT successfull");
+  ASSERT_NE(lost, std::string::npos) << log;
+  ASSERT_NE(outcome, std::string::npos) << log;
+  EXPECT_LT(outcome, lost) << log;
+}
+
 // Any process still running whose command line names the path (the door's working
 // folder, which the sender is given).
 std::vector<pid_t> processes_naming(const std::string &path) {
