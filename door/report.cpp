@@ -14,6 +14,7 @@
 #include "common/texts.h"
 #include "door/door_state.h"
 #include "door/door_text.h"
+#include "door/usage_log.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"
@@ -137,11 +138,22 @@ void build_archive(const std::string &report_text) {
   delete_checked(note);
 }
 
+bool local_call() {
+  return pcboard_io::pcb_sys.connect_speed.view() == "Local";
+}
+
 // The protocol the caller chose at the last menu ("X", "Y", "Z"; empty: none).
 std::string chosen_protocol;
 
-bool local_call() {
-  return pcboard_io::pcb_sys.connect_speed.view() == "Local";
+// What the usage log calls the delivery: the protocol DSZ was told to use.
+std::string_view delivery_name() {
+  if (local_call())
+    return "Local copy";
+  if (chosen_protocol == "X")
+    return "Xmodem/CRC";
+  if (chosen_protocol == "Y")
+    return "Xmodem-1K";
+  return "Zmodem";
 }
 
 // How a delivery went: whether anything was tried, and whether it counts.
@@ -255,6 +267,8 @@ void settle(Hold hold, const Delivery &d) {
   } else {
     pcboard_files::log_line("Download in Velmoran NOT successfull", false);
   }
+  if (d.tried)
+    usage_log::log_transfer(delivery_name(), d.delivered);
 }
 
 } // namespace
@@ -339,6 +353,7 @@ void write_download_batch() {
       {"Y", "DSZ handshake both pB6144 sx -k "},
       {"Z", "DSZ handshake both pB6144 z pb1 sz "},
   };
+  chosen_protocol = answer;
   for (const Transfer &t : transfers)
     if (answer == t.answer)
       text_file::text_write_line_checked(f, joined({t.command, s.report_zip_path.view()}));
