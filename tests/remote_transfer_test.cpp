@@ -90,8 +90,7 @@ TEST_F(RemoteTransfer, ThreeTransfersInOneCallEachEndWithTheirReceiver) {
 TEST_F(RemoteTransfer, AfterZmodemTheDoorsTextStandsAlone) {
   make_board(noise(6000));
   start_on_pty();
-  answer("Press (Enter)", "\r");
-  ASSERT_NO_FATAL_FAILURE(walk_from_manufacturers());
+  ASSERT_NO_FATAL_FAILURE(walk_to_protocol_menu());
   caller.type("Z\r");
   ASSERT_TRUE(caller.next("Starting your download NOW!")) << caller.seen();
   caller.stop_reading();
@@ -139,8 +138,7 @@ TEST_F(RemoteTransfer, AfterZmodemTheDoorsTextStandsAlone) {
 TEST_F(RemoteTransfer, HangUpRightAfterADownloadIsLoggedAfterIt) {
   make_board(noise(6000));
   start_on_pty();
-  answer("Press (Enter)", "\r");
-  ASSERT_NO_FATAL_FAILURE(walk_from_manufacturers());
+  ASSERT_NO_FATAL_FAILURE(walk_to_protocol_menu());
   ASSERT_EQ(receive_with("Z", {"rz", "-q", "-y"}), 0);
   caller.hang_up();
   EXPECT_EQ(finish_door(), 0);
@@ -191,6 +189,10 @@ TEST_F(RemoteTransfer, ReceiverStoppedMidwayLeavesTheAccountUnchanged) {
   const std::string log = read_all(board.pcb + "/CALLER");
   EXPECT_NE(log.find("Download in Velmoran NOT successfull"), std::string::npos) << log;
   EXPECT_EQ(log.find("Download completed in VELMORAN"), std::string::npos) << log;
+  const std::string usage = read_all(board.dir + "/VELMORAN.LOG");
+  EXPECT_TRUE(
+      usage.ends_with(" | JANE DOE | Chevrolet | Camaro | Z28 2dr Coupe | Zmodem | failed\r\n"))
+      << usage;
   // The caller's record is as it was (the sysop's may have been added).
   EXPECT_NE(read_all(board.dir + "/VELMORAN.USR").find(account_before), std::string::npos);
 }
