@@ -4,7 +4,9 @@
 
 #include "common/door_config.h"
 #include "common/dos_file.h"
+#include "common/report_holds.h"
 #include "platform/dos/locks.h"
+#include "platform/process/identity.h"
 
 #include <cstring>
 
@@ -132,6 +134,34 @@ int open_locked() {
 
 } // namespace
 
+namespace {
+
+// Takes one count back from the record when it still holds name (never below 0).
+bool take_back(int h, std::int16_t record_number, std::string_view name, std::int16_t count,
+               UserAccount &account) {
+  UserAccount read;
+  if (!read_named(h, record_number, name, read))
+    return false;
+  read.reports_taken = std::int16_t(read.reports_taken > count ? read.reports_taken - count : 0);
+  if (!write_at(h, record_number, read))
+    return false;
+  account = read;
+  return true;
+}
+
+// With the lock held: the counts of doors that died before judging their transfer
+// are given back, then their holds freed (in that order: a door killed in between
+// leaves a hold that is given back once more, in the caller's favour, never a charge).
+void give_back_abandoned_in(int h) {
+  for (const auto &[slot, held] : report_holds::abandoned(user_file())) {
+    UserAccount ignored;
+    take_back(h, held.record, held.name.view(), held.count, ignored);
+    report_holds::drop(user_file(), slot);
+  }
+}
+
+} // namespace
+
 std::int16_t find_user(std::string_view wanted, UserAccount &account) {
   int h = dos_file::dos_open(user_file(), 0);
   if (h < 0)
@@ -195,6 +225,11 @@ std::int16_t find_or_append_user(std::string_view wanted, const UserAccount *add
       return found;
     account = *add;
     return append_user(*add);
+  }
+  give_back_abandoned_in(h);
+  if (dos_file::dos_seek(h, 0, 0) < 0) {
+    dos_file::dos_close(h);
+    return 0;
   }
   std::int16_t found = find_in(h, wanted, account);
   if (found == 0 && add) {
@@ -294,37 +329,48 @@ bool free_user(std::int16_t record_number, std::string_view name) {
   return written;
 }
 
-Reservation reserve_report(std::int16_t record_number, std::string_view name,
-                           UserAccount &account) {
+// The hold is written before the count, so that a door killed between the two leaves
+// a hold that gives back a count never made rather than a count without a hold.
+Reservation reserve_report(std::int16_t record_number, std::string_view name, UserAccount &account,
+                           int &hold) {
+  hold = 0;
   int h = open_locked();
   if (h < 0)
     return Reservation::no_file;
+  give_back_abandoned_in(h);
   UserAccount read;
   Reservation result = Reservation::not_found;
   if (read_named(h, record_number, name, read)) {
     account = read;
     result = Reservation::no_report_left;
     if (has_report_left(read)) {
+      report_holds::Hold held;
+      held.holder = identity::self();
+      held.record = record_number;
+      held.name = name;
+      held.count = 1;
+      hold = report_holds::add(user_file(), held);
       ++read.reports_taken;
-      if (write_at(h, record_number, read))
+      if (write_at(h, record_number, read)) {
         result = Reservation::reserved;
+      } else {
+        report_holds::drop(user_file(), hold);
+        hold = 0;
+      }
     }
   }
   dos_file::dos_close(h);
   return result;
 }
 
-void release_report(std::int16_t record_number, std::string_view name, UserAccount &account) {
+void settle_report(std::int16_t record_number, std::string_view name, int hold, bool delivered,
+                   UserAccount &account) {
   int h = open_locked();
   if (h < 0)
     return;
-  UserAccount read;
-  if (read_named(h, record_number, name, read)) {
-    if (read.reports_taken > 0)
-      --read.reports_taken;
-    if (write_at(h, record_number, read))
-      account = read;
-  }
+  if (!delivered)
+    take_back(h, record_number, name, 1, account);
+  report_holds::drop(user_file(), hold);
   dos_file::dos_close(h);
 }
 

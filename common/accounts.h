@@ -51,10 +51,11 @@ bool has_report_left(const UserAccount &account);
 void create_user_file(const UserAccount &first);
 
 // find_user for wanted and, when it finds nothing and add is given, append_user of
-// *add, as one step: two nodes adding the same caller at once make one record.
-// account gets the record found, or *add. The record number; 0 when nothing was
-// found and nothing added. A file that cannot be opened for writing is searched
-// (and appended to) by the plain operations.
+// *add, as one step (after giving back the reports of doors that died before judging
+// their transfer, as reserve_report does): two nodes adding the same caller at once make one
+// record. account gets the record found, or *add. The record number; 0 when nothing was found and
+// nothing added. A file that cannot be opened for writing is searched (and appended to) by the
+// plain operations.
 std::int16_t find_or_append_user(std::string_view wanted, const UserAccount *add,
                                  UserAccount &account);
 
@@ -96,11 +97,16 @@ enum class Reservation {
 };
 // Counts one report for name at record before the report is made, when the count
 // read under the lock leaves one: two nodes can never both take the last report.
-// account gets the record as read, before the count.
-Reservation reserve_report(std::int16_t record, std::string_view name, UserAccount &account);
-// Takes back a reserved report that was not delivered (never below 0), keeping
-// what other nodes counted meanwhile. account gets the record as written; nothing
-// changes when the record no longer holds name.
-void release_report(std::int16_t record, std::string_view name, UserAccount &account);
-
+// account gets the record as read, before the count. The count is also held in the
+// side file (report_holds) under this process's identity, so that a door that dies
+// before judging its transfer leaves nothing charged: hold gets the slot, 0 when the
+// side file cannot be written (the count is then this run's to take back).
+Reservation reserve_report(std::int16_t record, std::string_view name, UserAccount &account,
+                           int &hold);
+// Judges a reserved report in one locked step: delivered, the count stays and the hold
+// goes; otherwise the count is taken back (never below 0, keeping what other nodes
+// counted meanwhile) and the hold goes. account gets the record as written when a count
+// was taken back; nothing changes in a record that no longer holds name.
+void settle_report(std::int16_t record, std::string_view name, int hold, bool delivered,
+                   UserAccount &account);
 } // namespace accounts

@@ -254,7 +254,9 @@ TEST_F(Accounts, ReserveCountsAgainstTheRecordAsItIs) {
   for (const Case &c : cases) {
     put(c.file);
     UserAccount a{"KEPT", 7, 7};
-    EXPECT_EQ(accounts::reserve_report(c.record, "AL", a), c.result) << c.taken_after;
+    int hold = -1;
+    EXPECT_EQ(accounts::reserve_report(c.record, "AL", a, hold), c.result) << c.taken_after;
+    EXPECT_EQ(hold != 0, c.result == accounts::Reservation::reserved);
     if (c.result == accounts::Reservation::not_found) {
       EXPECT_EQ(a.name, "KEPT");
       EXPECT_EQ(get(), c.file);
@@ -269,26 +271,58 @@ TEST_F(Accounts, ReserveCountsAgainstTheRecordAsItIs) {
   }
   std::filesystem::remove(root + "/VELMORAN.USR");
   UserAccount a;
-  EXPECT_EQ(accounts::reserve_report(1, "AL", a), accounts::Reservation::no_file);
+  int hold = -1;
+  EXPECT_EQ(accounts::reserve_report(1, "AL", a, hold), accounts::Reservation::no_file);
+  EXPECT_EQ(hold, 0);
   EXPECT_FALSE(dos_file::file_exists(door_config::config.UserFile));
 }
 
-TEST_F(Accounts, ReleaseKeepsWhatOtherNodesCounted) {
+TEST_F(Accounts, SettlingKeepsWhatOtherNodesCounted) {
   put(record("SYSOP", 0, -1) + record("AL", 2, 9));
-  UserAccount mine;
-  ASSERT_EQ(accounts::reserve_report(2, "AL", mine), accounts::Reservation::reserved);
-  UserAccount theirs;
-  ASSERT_EQ(accounts::reserve_report(2, "AL", theirs), accounts::Reservation::reserved);
-  accounts::release_report(2, "AL", mine); // mine was not delivered
+  UserAccount mine, theirs;
+  int my_hold = 0, their_hold = 0;
+  ASSERT_EQ(accounts::reserve_report(2, "AL", mine, my_hold), accounts::Reservation::reserved);
+  ASSERT_EQ(accounts::reserve_report(2, "AL", theirs, their_hold), accounts::Reservation::reserved);
+  accounts::settle_report(2, "AL", my_hold, false, mine); // mine was not delivered
   EXPECT_EQ(mine.reports_taken, 3);
+  accounts::settle_report(2, "AL", their_hold, true, theirs); // theirs was
   EXPECT_EQ(get(), record("SYSOP", 0, -1) + record("AL", 3, 9));
 
   put(record("SYSOP", 0, -1) + record("AL", 0, 9)); // the sysop reset the count meanwhile
-  accounts::release_report(2, "AL", mine);
+  accounts::settle_report(2, "AL", 0, false, mine);
   EXPECT_EQ(get(), record("SYSOP", 0, -1) + record("AL", 0, 9));
   put(record("SYSOP", 0, -1) + record("BO", 4, 9)); // the record went to someone else
-  accounts::release_report(2, "AL", mine);
+  accounts::settle_report(2, "AL", 0, false, mine);
   EXPECT_EQ(get(), record("SYSOP", 0, -1) + record("BO", 4, 9));
+}
+
+// A door that dies between reserving and judging (kill -9) leaves its hold in the side
+// file; the next door's locked step gives the report back. A living door's hold stays.
+TEST_F(Accounts, AHoldWhoseDoorDiedIsGivenBack) {
+  put(record("SYSOP", 0, -1) + record("AL", 2, 4));
+  UserAccount mine;
+  int my_hold = 0;
+  ASSERT_EQ(accounts::reserve_report(2, "AL", mine, my_hold), accounts::Reservation::reserved);
+  ASSERT_TRUE(on_nodes(1, [](int) {
+    UserAccount a;
+    int hold = 0;
+    return accounts::reserve_report(2, "AL", a, hold) == accounts::Reservation::reserved &&
+                   hold != 0
+               ? 0
+               : 1; // ends without judging
+  }));
+  EXPECT_EQ(get(), record("SYSOP", 0, -1) + record("AL", 4, 4)); // nothing yet gives back
+
+  UserAccount found;
+  ASSERT_EQ(accounts::find_or_append_user("AL", nullptr, found), 2);
+  EXPECT_EQ(found.reports_taken, 3) << "the dead door's report given back, mine kept";
+  accounts::settle_report(2, "AL", my_hold, true, mine);
+  EXPECT_EQ(get(), record("SYSOP", 0, -1) + record("AL", 3, 4));
+  UserAccount again;
+  int hold = 0;
+  // Every slot is free again: a new hold takes the first.
+  ASSERT_EQ(accounts::reserve_report(1, "SYSOP", again, hold), accounts::Reservation::reserved);
+  EXPECT_EQ(hold, 1);
 }
 
 // Ten nodes start at once on a missing file, each for its own caller and for one
@@ -323,8 +357,11 @@ TEST_F(Accounts, NodesReservingAtOnceNeverPassTheQuota) {
   ASSERT_TRUE(on_nodes(nodes, [&tally](int) {
     int taken = 0;
     UserAccount a;
-    while (accounts::reserve_report(2, "AL", a) == accounts::Reservation::reserved)
+    int hold = 0;
+    while (accounts::reserve_report(2, "AL", a, hold) == accounts::Reservation::reserved) {
+      accounts::settle_report(2, "AL", hold, true, a);
       ++taken;
+    }
     std::ofstream(tally, std::ios::app) << taken << "\n" << std::flush;
     return 0;
   }));

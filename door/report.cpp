@@ -14,6 +14,7 @@
 #include "common/texts.h"
 #include "door/door_state.h"
 #include "door/door_text.h"
+#include "door/usage_log.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"
@@ -137,34 +138,79 @@ void build_archive(const std::string &report_text) {
   delete_checked(note);
 }
 
-// Delivers the archive; true when the report counts as delivered.
-bool deliver() {
+bool local_call() {
+  return pcboard_io::pcb_sys.connect_speed.view() == "Local";
+}
+
+// The protocol the caller chose at the last menu ("X", "Y", "Z"; empty: none).
+std::string chosen_protocol;
+
+// What the usage log calls the delivery: the protocol DSZ was told to use.
+std::string_view delivery_name() {
+  if (local_call())
+    return "Local copy";
+  if (chosen_protocol == "X")
+    return "Xmodem/CRC";
+  if (chosen_protocol == "Y")
+    return "Xmodem-1K";
+  return "Zmodem";
+}
+
+// How a delivery went: whether anything was tried, and whether it counts.
+struct Delivery {
+  bool tried = false;
+  bool delivered = false;
+};
+
+// Delivers the archive, showing nothing of its outcome yet: the outcome is recorded
+// first, so that the logs follow the order of events even when the caller hangs up at
+// the thank-you.
+Delivery deliver() {
   const DoorState &s = door_state::state;
-  const std::string first_name(startup::caller_first_name.view());
-  if (pcboard_io::pcb_sys.connect_speed.view() == "Local") {
+  if (local_call()) {
     // A local delivery counts only when PKZIP made the archive.
     const bool made = dos_file::file_exists(s.report_zip_path.view());
-    if (made) {
+    if (made)
       outside::run_command(joined({"/C COPY ", s.report_zip_path.view(), " *.* >NUL"}));
-      display::display_line(joined({" Thank you ", first_name, ", your download is in ",
-                                    startup::start_dir.view(), " as ", s.report_zip_name.view()}));
-    } else {
-      display::display_line(" Sorry " + first_name + " your download was unsucessfull");
-    }
-    input::press_enter();
-    return made;
+    return {true, made};
   }
   write_download_batch();
   if (s.quit || call_state::call_lost)
-    return false;
-  const bool sent = outside::succeeded(outside::run_command("/C VELMSZ.BAT"));
-  if (sent)
+    return {};
+  return {true, outside::succeeded(outside::run_command("/C VELMSZ.BAT"))};
+}
+
+// A Zmodem sender opens with its request header ("rz" CR, "**" CAN "B00..."), and a
+// terminal that starts its receiver on seeing it has already drawn "**B00" where its
+// cursor stood; once the receiver ends, the door's next text would follow on that
+// line. The door's text starts on a line of its own again: back to its start and
+// cleared (ANSI), or overwritten with spaces.
+void start_clean_line() {
+  if (startup::ansi_enabled)
+    display::display_text("\r\x1b[K");
+  else
+    display::display_text("\r" + std::string(79, ' ') + "\r");
+}
+
+void show_outcome(bool delivered) {
+  const DoorState &s = door_state::state;
+  const std::string first_name(startup::caller_first_name.view());
+  if (local_call()) {
+    if (delivered)
+      display::display_line(joined({" Thank you ", first_name, ", your download is in ",
+                                    startup::start_dir.view(), " as ", s.report_zip_name.view()}));
+    else
+      display::display_line(" Sorry " + first_name + " your download was unsucessfull");
+    input::press_enter();
+    return;
+  }
+  start_clean_line();
+  if (delivered)
     display::display_line(" Thank you " + first_name + ", your download was successful");
   else
     display::display_line(" Sorry " + first_name + " your download was unsucessfull");
   display::display_text(colour(8));
   input::press_enter();
-  return sent;
 }
 
 // Where the report about to be made is counted.
@@ -174,15 +220,19 @@ enum class Hold {
   refused,   // no report left
 };
 
+// The side file's slot of this run's reservation (0: none there).
+int hold_slot = 0;
+
 // Counts the report before it is made, against the record as it is under the lock,
 // so that two nodes can never both take the caller's last report. A record that no
 // longer holds the caller's name (deleted and reused meanwhile) has no report left
 // for this run.
 Hold reserve() {
   DoorState &s = door_state::state;
+  hold_slot = 0;
   if (s.account_record > 0) {
     accounts::UserAccount read = s.account;
-    switch (accounts::reserve_report(s.account_record, s.account.name.view(), read)) {
+    switch (accounts::reserve_report(s.account_record, s.account.name.view(), read, hold_slot)) {
     case accounts::Reservation::reserved:
       s.account = read;
       return Hold::in_file;
@@ -198,6 +248,27 @@ Hold reserve() {
     }
   }
   return accounts::has_report_left(s.account) ? Hold::in_memory : Hold::refused;
+}
+
+// The record already counts the report: one delivered keeps it, one that was not is
+// taken back (keeping what other nodes counted meanwhile), in one locked step that
+// also ends the hold. Then the caller log.
+void settle(Hold hold, const Delivery &d) {
+  DoorState &s = door_state::state;
+  const accounts::UserAccount reserved = s.account;
+  if (hold == Hold::in_file)
+    accounts::settle_report(s.account_record, s.account.name.view(), hold_slot, d.delivered,
+                            s.account);
+  hold_slot = 0;
+  if (d.delivered) {
+    s.account = reserved;
+    ++s.account.reports_taken;
+    pcboard_files::log_line("Download completed in VELMORAN", false);
+  } else {
+    pcboard_files::log_line("Download in Velmoran NOT successfull", false);
+  }
+  if (d.tried)
+    usage_log::log_transfer(delivery_name(), d.delivered);
 }
 
 } // namespace
@@ -238,16 +309,10 @@ void report_and_download() {
   s.report_zip_path = work_path(s.report_zip_name.view());
   build_archive(report_text);
 
-  // The record already counts the report; one that was not delivered is taken
-  // back, keeping what other nodes counted meanwhile.
-  if (deliver()) {
-    pcboard_files::log_line("Download completed in VELMORAN", false);
-    ++s.account.reports_taken;
-  } else {
-    pcboard_files::log_line("Download in Velmoran NOT successfull", false);
-    if (hold == Hold::in_file)
-      accounts::release_report(s.account_record, s.account.name.view(), s.account);
-  }
+  const Delivery d = deliver();
+  settle(hold, d);
+  if (d.tried)
+    show_outcome(d.delivered);
   // A missing archive (PKZIP made none) is nothing to delete.
   if (dos_file::file_exists(s.report_zip_path.view()))
     delete_checked(std::string(s.report_zip_path.view()));
@@ -288,6 +353,7 @@ void write_download_batch() {
       {"Y", "DSZ handshake both pB6144 sx -k "},
       {"Z", "DSZ handshake both pB6144 z pb1 sz "},
   };
+  chosen_protocol = answer;
   for (const Transfer &t : transfers)
     if (answer == t.answer)
       text_file::text_write_line_checked(f, joined({t.command, s.report_zip_path.view()}));

@@ -1,5 +1,6 @@
-// Ten real velmoran nodes at once on one accounting file and one caller log, both
-// missing at the start: every report counted, no record twice, no quota passed.
+// Ten real velmoran nodes at once on one accounting file, one caller log and one usage
+// log, all missing at the start: every report counted and logged, no record twice, no
+// quota passed.
 #include "tests/spine_board.h"
 #include "tests/support/process.h"
 
@@ -40,6 +41,7 @@ protected:
 
   std::string user_file() const { return shared.dir + "/VELMORAN.USR"; }
   std::string log_file() const { return shared.dir + "/CALLER"; }
+  std::string usage_file() const { return shared.dir + "/VELMORAN.LOG"; }
 
   // A node's board: its own PCBoard files and working directory, the shared
   // accounting file and caller log.
@@ -48,8 +50,8 @@ protected:
     b.write_sys(c);
     b.write_users({{"SYSOP", 100}, {c.full, 10}});
     write_all(b.dir + "/VELMORAN.CNF", "BIOS\r\n" + b.work + "\r\n" + user_file() + "\r\n0\r\n" +
-                                           std::to_string(max_report) +
-                                           "\r\nVELMORAN.LOG\r\nN\r\n");
+                                           std::to_string(max_report) + "\r\n" + usage_file() +
+                                           "\r\nN\r\n");
     std::filesystem::copy_file(shared.dir + "/VELMORAN.DB", b.dir + "/VELMORAN.DB");
   }
 
@@ -126,6 +128,22 @@ protected:
     return n;
   }
 
+  // Lines of the shared usage log for the caller's delivered reports; every line must
+  // be whole: date, time, node, caller, the three choices, delivery, result.
+  int usage_count(std::string_view caller) const {
+    const std::string log = read_all(usage_file());
+    EXPECT_TRUE(log.empty() || log.ends_with("\r\n"));
+    int n = 0;
+    for (std::size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      const std::string line = log.substr(at, end - at);
+      EXPECT_TRUE(line.ends_with(" | Acme | Roadster | Base 2dr | Local copy | completed") &&
+                  line.find(" | node - | ") == 14)
+          << line;
+      n += line.find(" | node - | " + std::string(caller) + " | ") != std::string::npos;
+    }
+    return n;
+  }
+
   // The report archives delivered into the nodes' directories.
   int archives() const {
     int n = 0;
@@ -162,6 +180,8 @@ TEST_F(ManyNodes, DistinctCallersEachGetTheirOwnRecordAndEveryReportCounts) {
     EXPECT_EQ(rs[i].allowed, 4) << rs[i].name;
   }
   EXPECT_EQ(log_count("Download completed in VELMORAN"), 4 * nodes);
+  for (int k = 0; k < nodes; ++k)
+    EXPECT_EQ(usage_count("CALLER " + std::to_string(k)), 4);
   EXPECT_EQ(archives(), 4 * nodes);
 }
 
@@ -175,6 +195,7 @@ TEST_F(ManyNodes, TheSysopOnEveryNodeIsCountedOnEveryNode) {
   EXPECT_EQ(rs[0].taken, 5 * nodes);
   EXPECT_EQ(rs[0].allowed, -1);
   EXPECT_EQ(log_count("Download completed in VELMORAN"), 5 * nodes);
+  EXPECT_EQ(usage_count("SYSOP"), 5 * nodes);
   EXPECT_EQ(archives(), 5 * nodes);
 }
 

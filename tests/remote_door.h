@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -77,10 +78,12 @@ struct Received {
 // terminal as they end (TCIOFLUSH), and on a pty master that can drop their own last
 // acknowledgement before it crosses to the door's side: the door's sender then waits
 // for an answer that never comes. With stop_after > 0 the receiver gets SIGTERM once
-// that many bytes of the door's have reached it (a caller who breaks off midway).
+// that many bytes of the door's have reached it (a caller who breaks off midway), or
+// at_stop runs then instead when it is given.
 inline Received receive_relayed(const std::vector<std::string> &argv, int master,
                                 const std::string &dir, std::size_t stop_after = 0,
-                                std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
+                                std::chrono::milliseconds deadline = std::chrono::seconds(60),
+                                const std::function<void()> &at_stop = {}) {
   Received r;
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
@@ -90,7 +93,7 @@ inline Received receive_relayed(const std::vector<std::string> &argv, int master
   const auto until = std::chrono::steady_clock::now() + deadline;
   std::size_t forwarded = 0;
   std::string sent; // every byte the receiver was handed
-  bool stopped = false, timed_out = false;
+  bool stopped = false, timed_out = false, line_gone = false;
   char buf[4096];
   auto send_all = [](int fd, const char *p, std::size_t n) {
     while (n > 0) {
@@ -118,7 +121,7 @@ inline Received receive_relayed(const std::vector<std::string> &argv, int master
       timed_out = true;
       break;
     }
-    pollfd p[2] = {{sv[0], POLLIN, 0}, {master, POLLIN, 0}};
+    pollfd p[2] = {{sv[0], POLLIN, 0}, {line_gone ? -1 : master, POLLIN, 0}};
     if (poll(p, 2, int(left.count())) < 0)
       continue;
     // The receiver's side first: once it has ended, nothing more is read from the line.
@@ -129,17 +132,26 @@ inline Received receive_relayed(const std::vector<std::string> &argv, int master
       write_all(master, buf, std::size_t(n));
       continue;
     }
-    if (p[1].revents & POLLIN) {
+    if (p[1].revents & (POLLIN | POLLHUP)) {
       const ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0)
+      if (n <= 0) {
+        // Nobody holds the door's side any more: the receiver is told the line is gone.
+        if (n == 0 || errno == EIO) {
+          line_gone = true;
+          shutdown(sv[0], SHUT_WR);
+        }
         continue;
+      }
       if (send_all(sv[0], buf, std::size_t(n)))
         sent.append(buf, std::size_t(n));
       else
         r.after.append(buf, std::size_t(n));
       forwarded += std::size_t(n);
       if (stop_after > 0 && forwarded >= stop_after && !stopped) {
-        kill(pid, SIGTERM);
+        if (at_stop)
+          at_stop();
+        else
+          kill(pid, SIGTERM);
         stopped = true;
       }
     }

@@ -4,8 +4,8 @@
 
 #include "common/dos_file.h"
 #include "common/paths.h"
+#include "common/shared_append.h"
 #include "common/text_file.h"
-#include "platform/dos/locks.h"
 
 #include <cstring>
 
@@ -147,18 +147,8 @@ void append_caller_log(std::string_view text) {
   PathText path = pcb_dat.caller_log_path;
   if (path.size() < 3)
     return;
-  // A missing log is made without emptying it: another node may have made it and
-  // written its first line an instant before.
-  int h = dos_file::file_exists(path.view()) ? dos_file::dos_open(path.view(), 2)
-                                             : dos_file::dos_open_or_create(path.view());
-  if (h < 0)
-    return;
-  // Every node of the board appends here: the lock covers finding the end and writing.
-  locks::lock_exclusive(h);
-  dos_file::seek_to_end_before_eof(h);
-  std::string record = caller_log_record(text);
-  dos_file::dos_write(h, record.data(), int(record.size()));
-  dos_file::dos_close(h);
+  // Every node of the board appends here.
+  shared_append::append(path.view(), caller_log_record(text));
 }
 
 // ---- The printer ----
