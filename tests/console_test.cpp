@@ -2,6 +2,7 @@
 // offers its socket, `velmoran --console` in a real terminal (tmux) shows its screen and
 // status rows and types its keys, detaches and is taken over; the socket goes at the end.
 #include "tests/spine_board.h"
+#include "tests/support/door_launch.h"
 #include "tests/support/terminal.h"
 
 #include <gtest/gtest.h>
@@ -62,16 +63,12 @@ protected:
   // The board is written afresh each time: a call that ends logs its caller off.
   void start_headless(std::map<std::string, std::string> env = {}) {
     board.write_all_files(Caller{}, 0, -5);
-    test_support::Command c{
-        .argv = {door_program(), "VELMORAN.CNF", board.pcb},
-        .cwd = board.dir,
-        .env = {{"COMSPEC", interpreter()}, {"VELMORAN_SCREEN_DUMP", board.dir + "/screen.txt"}},
-        .unset = {"VELMORAN_LOCAL_KEYS", "ZELDEBUG", "VELMORAN_CONSOLE_DIR"},
-        .keep_stderr = false,
-        .deadline = std::chrono::seconds(90)};
-    for (auto &[k, v] : env)
-      c.env[k] = v;
-    door = test_support::start(c);
+    door = test_support::launch_door({.args = {"VELMORAN.CNF", board.pcb},
+                                      .dir = board.dir,
+                                      .screen_dump = board.dir + "/screen.txt",
+                                      .env = env,
+                                      .deadline = std::chrono::seconds(90),
+                                      .keep_stderr = false});
     ASSERT_GT(door.pid, 0);
   }
 
