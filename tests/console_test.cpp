@@ -18,10 +18,6 @@ namespace {
 
 using namespace spine;
 
-std::string shq(const std::string &s) {
-  return "'" + s + "'";
-}
-
 bool is_socket(const std::string &path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
@@ -76,10 +72,10 @@ protected:
   // It starts in the board's folder unless told.
   void attach(test_support::Terminal &t, const std::string &target, const std::string &term,
               std::string cwd = {}) {
-    const std::string command = "cd " + shq(cwd.empty() ? board.dir : cwd) +
-                                " && env -u VELMORAN_CONSOLE_DIR" + " LC_ALL=C.UTF-8 TERM=" + term +
-                                " " + door_program() + " --console " + shq(target) +
-                                "; echo console-ended-$?; read stay";
+    const std::string command =
+        "cd " + test_support::shell_quoted(cwd.empty() ? board.dir : cwd) +
+        " && env -u VELMORAN_CONSOLE_DIR" + " LC_ALL=C.UTF-8 TERM=" + term + " " + door_program() +
+        " --console " + test_support::shell_quoted(target) + "; echo console-ended-$?; read stay";
     ASSERT_TRUE(t.start({.command = command}));
   }
 

@@ -35,10 +35,6 @@ Outcome run(std::vector<std::string> argv, const std::string &cwd = "") {
   return test_support::run({.argv = std::move(argv), .cwd = cwd});
 }
 
-std::string shq(const fs::path &p) {
-  return "'" + p.string() + "'";
-}
-
 std::string lower(std::string s) {
   for (char &c : s)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -380,9 +376,10 @@ TEST_F(DoorInTerminal, PassShowsListsAndColoursAsTheCallerSeesThem) {
   write_board(true); // local graphics: ANSI colours on
   build_database();
   // The pane's shell stays after the door ends, so its exit code can be read there.
-  const std::string command = "cd " + shq(board) + " && COMSPEC=" + shq(comspec) + " " +
-                              door_program + " VELMORAN.CNF " + shq(board) +
-                              " LOCAL; echo door-ended-$?; read stay";
+  const std::string command =
+      test_support::shell_line(test_support::door_command(
+          {.args = {"VELMORAN.CNF", board, "LOCAL"}, .dir = board, .comspec = comspec})) +
+      "; echo door-ended-$?; read stay";
   ASSERT_TRUE(terminal.start({.command = command}));
 
   ASSERT_TRUE(wait_for("Press (Enter) to continue")) << screen(false);

@@ -17,10 +17,6 @@ std::string editor_program() {
   return test_support::program_path("editor/velmedit");
 }
 
-std::string shq(const std::string &s) {
-  return "'" + s + "'";
-}
-
 using spine::has;
 
 TEST(VelmeditTerminal, ChangeMaxReportWriteAndQuit) {
@@ -30,7 +26,7 @@ TEST(VelmeditTerminal, ChangeMaxReportWriteAndQuit) {
   test_support::ScratchDir dir("velmedit_e2e");
   dir.put("Velmoran.cnf", "BIOS\r\nC:\\WORK\r\nVELMORAN.USR\r\n0\r\n5\r\nVELMORAN.LOG\r\nN\r\n");
   const std::string command =
-      "cd " + shq(dir.root) +
+      "cd " + test_support::shell_quoted(dir.root) +
       " && stty -g > modes.before && env -u VELMORAN_LOCAL_KEYS"
       " -u VELMORAN_SCREEN_DUMP LC_ALL=C.UTF-8 " +
       editor_program() +
@@ -95,7 +91,7 @@ TEST(VelmeditTerminal, ModifyKeepsAReportADoorCountedMeanwhile) {
   const std::string sysop = spine::account_record("SYSOP", 0, -1);
   spine::write_all(users, sysop + spine::account_record("JOHN DOE", 0, 1));
 
-  const std::string command = "cd " + shq(b.dir) +
+  const std::string command = "cd " + test_support::shell_quoted(b.dir) +
                               " && env -u VELMORAN_LOCAL_KEYS -u VELMORAN_SCREEN_DUMP "
                               "LC_ALL=C.UTF-8 " +
                               editor_program() + "; echo editor-ended-$?; read stay";

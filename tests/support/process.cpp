@@ -233,6 +233,28 @@ void exec_command(const Command &c) {
   _exit(127);
 }
 
+std::string shell_quoted(const std::string &word) {
+  std::string q = "'";
+  for (const char ch : word)
+    q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return q + "'";
+}
+
+std::string shell_line(const Command &c, const std::string &assignments) {
+  std::string line = c.cwd.empty() ? "" : "cd " + shell_quoted(c.cwd) + " && ";
+  line += "env";
+  for (const std::string &name : c.unset)
+    if (!c.env.count(name))
+      line += " -u " + shell_quoted(name);
+  for (const auto &[name, value] : c.env)
+    line += " " + shell_quoted(name + "=" + value);
+  if (!assignments.empty())
+    line += " " + assignments;
+  for (const std::string &word : c.argv)
+    line += " " + shell_quoted(word);
+  return line;
+}
+
 pid_t start_on(const std::vector<std::string> &argv, int fd, const std::string &dir) {
   const pid_t pid = fork();
   if (pid == 0) {

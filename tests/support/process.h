@@ -61,6 +61,13 @@ Outcome run(const Command &c);
 // cannot. Only argv, cwd, env and unset count here.
 [[noreturn]] void exec_command(const Command &c);
 
+// A word quoted for a POSIX shell.
+std::string shell_quoted(const std::string &word);
+// The command as one line for a shell (a terminal's pane): "cd DIR && env -u NAME ...
+// NAME=VALUE ... [assignments] PROGRAM ARGS"; assignments are shell words as given.
+// Only argv, cwd, env and unset count here.
+std::string shell_line(const Command &c, const std::string &assignments = "");
+
 // Starts a program in folder dir with its standard input and output on fd (a line's end)
 // and its standard error on /dev/null; the caller waits for it. -1 when fork failed.
 pid_t start_on(const std::vector<std::string> &argv, int fd, const std::string &dir);
