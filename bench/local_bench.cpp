@@ -6,6 +6,8 @@
 #include "bench/pty_run.h"
 #include "bench/screen_file.h"
 #include "tests/support/board.h"
+#include "tests/support/door_launch.h"
+#include "tests/support/programs.h"
 
 #include <algorithm>
 #include <chrono>
@@ -49,6 +51,8 @@ int main(int argc, char **argv) {
   const std::string door = argv[1], mkdb = argv[2], comspec = argv[3], echo_loop = argv[4],
                     ncurses_min = argv[5];
   const int runs = std::max(1, std::atoi(argv[6]));
+  for (const std::string &program : {door, mkdb, comspec, echo_loop, ncurses_min})
+    test_support::require_program(program); // a missing one ends the bench, naming it
   std::signal(SIGPIPE, SIG_IGN);
 
   // The board: the sysop at the keyboard with local graphics on and no page length, a
@@ -78,8 +82,12 @@ int main(int argc, char **argv) {
   const std::string big = b.dir + "/WELCOMEG";
   test_support::write_file(big, bench_screen::ansi_file());
   test_support::write_file(b.dir + "/WELCOME", "Welcome\r\n");
-  const std::vector<std::string> door_argv = {door, "VELMORAN.CNF", b.pcb, "LOCAL"};
-  const std::map<std::string, std::string> door_env = {{"COMSPEC", comspec}};
+  // The door's one launch, the same for every row: a LOCAL call on the pty's terminal.
+  const test_support::Command door_run =
+      test_support::door_command({.args = {"VELMORAN.CNF", b.pcb, "LOCAL"},
+                                  .dir = b.dir,
+                                  .comspec = comspec,
+                                  .program = door});
 
   // The 2 MB display until the prompt that follows it, against cat of the same bytes.
   std::vector<double> ours, theirs, ratio;
@@ -87,7 +95,7 @@ int main(int argc, char **argv) {
     Clock::time_point t = Clock::now();
     double a;
     {
-      PtyRun d(door_argv, b.dir, door_env);
+      PtyRun d(door_run);
       if (!d.wait_for(prompt)) {
         std::fprintf(stderr, "bench_local: the door never showed its prompt:\n%s\n",
                      d.out.substr(d.out.size() > 2000 ? d.out.size() - 2000 : 0).c_str());
@@ -131,7 +139,7 @@ int main(int argc, char **argv) {
   std::vector<double> door_echo, plain_echo, idle;
   long idle_ticks = -1;
   {
-    PtyRun d(door_argv, b.dir, door_env);
+    PtyRun d(door_run);
     if (!d.wait_for(prompt))
       return 1;
     d.pump(200);
@@ -161,7 +169,7 @@ int main(int argc, char **argv) {
   // download), against a minimal ncursesw program that draws a line and waits for a key.
   long door_peak = -1, curses_peak = -1;
   {
-    PtyRun d(door_argv, b.dir, door_env, true);
+    PtyRun d(door_run, true);
     // The keys of the door's own pass tests, typed ahead once the first prompt shows:
     // Chevrolet, Camaro, Z28, no equipment list, the report taken and downloaded, then
     // Q at the manufacturer list ends the door.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bench/peak_memory.h"
+#include "tests/support/process.h"
 #include "tests/support/scratch_dir.h"
 
 #include <algorithm>
@@ -53,26 +54,21 @@ struct PtyRun {
   long peak_kib = -1;
 
   PtyRun(const std::vector<std::string> &argv, const std::string &cwd,
-         const std::map<std::string, std::string> &env, bool trace_peak = false) {
+         const std::map<std::string, std::string> &env, bool trace_peak = false)
+      : PtyRun(test_support::Command{.argv = argv, .cwd = cwd, .env = env}, trace_peak) {}
+  // The command's program, folder and environment (over TERM=xterm); its other fields
+  // do not apply on a pty.
+  explicit PtyRun(const test_support::Command &c, bool trace_peak = false) {
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
     traced = trace_peak;
     pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid == 0) {
-      if (chdir(cwd.c_str()) != 0)
-        _exit(126);
       setenv("TERM", "xterm", 1);
-      for (auto &[k, v] : env)
-        setenv(k.c_str(), v.c_str(), 1);
-      std::vector<char *> args;
-      for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-      args.push_back(nullptr);
       if (trace_peak)
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-      execv(args[0], args.data());
-      _exit(127);
+      test_support::exec_command(c);
     }
     if (trace_peak && pid > 0) {
       int status;

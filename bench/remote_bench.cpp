@@ -10,7 +10,9 @@
 #include "bench/pty_run.h"
 #include "bench/screen_file.h"
 #include "tests/support/board.h"
+#include "tests/support/door_launch.h"
 #include "tests/support/process.h"
+#include "tests/support/programs.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -113,6 +115,8 @@ int main(int argc, char **argv) {
   const std::string door = argv[1], mkdb = argv[2], comspec = argv[3];
   const std::string echo_loop = argv[4];
   const int runs = std::max(1, std::atoi(argv[5]));
+  for (const std::string &program : {door, mkdb, comspec, echo_loop})
+    test_support::require_program(program); // a missing one ends the bench, naming it
   std::signal(SIGPIPE, SIG_IGN);
 
   // The board: a remote caller with ANSI graphics and no page length, unlimited reports,
@@ -134,7 +138,15 @@ int main(int argc, char **argv) {
   }
   const std::string welcome = b.dir + "/WELCOMEG";
   const std::string screen = bench_screen::ansi_file();
-  const std::vector<std::string> door_argv = {door, "VELMORAN.CNF", b.pcb};
+  // The door's one launch, on the line given; its own terminal is the pty PtyRun makes.
+  auto door_on = [&](const Line &line) {
+    return test_support::door_command(
+        {.args = {"VELMORAN.CNF", b.pcb},
+         .dir = b.dir,
+         .line = {.kind = test_support::LineKind::device, .device = line.slave_path},
+         .comspec = comspec,
+         .program = door});
+  };
 
   // The rate is timed from the file's first byte on the line to its end, for both; the
   // whole run from each program's start is timed beside it.
@@ -147,7 +159,7 @@ int main(int argc, char **argv) {
     double a, a_whole;
     {
       Line line;
-      PtyRun d(door_argv, b.dir, {{"COMSPEC", comspec}, {"VELMORAN_COM1", line.slave_path}});
+      PtyRun d(door_on(line));
       std::size_t from = 0;
       const bool began = line.wait_for(&d, first_text, from);
       first = Clock::now();
@@ -213,7 +225,7 @@ int main(int argc, char **argv) {
   std::vector<double> door_echo, plain_echo;
   {
     Line line;
-    PtyRun d(door_argv, b.dir, {{"COMSPEC", comspec}, {"VELMORAN_COM1", line.slave_path}});
+    PtyRun d(door_on(line));
     std::size_t from = 0;
     if (!line.wait_for(&d, "to continue", from))
       return 1;
@@ -251,7 +263,7 @@ int main(int argc, char **argv) {
     double a;
     {
       Line line;
-      PtyRun d(door_argv, b.dir, {{"COMSPEC", comspec}, {"VELMORAN_COM1", line.slave_path}});
+      PtyRun d(door_on(line));
       std::size_t from = 0;
       // The prompts' own words, past the colour codes inside them.
       const std::vector<std::pair<std::string, std::string>> walk = {

@@ -382,8 +382,13 @@ TEST_F(Accounts, EditorsModifyingWhileNodesReserveLoseNoCount) {
   ASSERT_TRUE(on_nodes(nodes, [](int k) {
     UserAccount a;
     for (int i = 0; i < each; ++i) {
-      if (k % 2 == 0 && accounts::reserve_report(2, "AL", a) != accounts::Reservation::reserved)
-        return 1;
+      // A node's delivery: the report reserved, then judged delivered.
+      int hold = 0;
+      if (k % 2 == 0) {
+        if (accounts::reserve_report(2, "AL", a, hold) != accounts::Reservation::reserved)
+          return 1;
+        accounts::settle_report(2, "AL", hold, true, a);
+      }
       if (k % 2 == 1 && accounts::modify_user("AL", {.reports_taken = {}, .reports_allowed = quota},
                                               a) != accounts::Modification::written)
         return 2;

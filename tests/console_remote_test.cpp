@@ -54,15 +54,13 @@ protected:
   // The door with its caller on the pty, at the first prompt; standard input from
   // /dev/null, output to a pipe: no terminal anywhere.
   void start_door() {
-    door =
-        test_support::start({.argv = {door_program(), "VELMORAN.CNF", board.pcb},
-                             .cwd = board.dir,
-                             .env = {{"COMSPEC", interpreter()},
-                                     {"VELMORAN_COM1", caller.slave_path()},
-                                     {"VELMORAN_CONSOLE_DIR", board.dir}},
-                             .unset = {"VELMORAN_LOCAL_KEYS", "VELMORAN_SCREEN_DUMP", "ZELDEBUG"},
-                             .keep_stderr = false,
-                             .deadline = std::chrono::seconds(90)});
+    door = test_support::launch_door(
+        {.args = {"VELMORAN.CNF", board.pcb},
+         .dir = board.dir,
+         .line = {.kind = test_support::LineKind::device, .device = caller.slave_path()},
+         .env = {{"VELMORAN_CONSOLE_DIR", board.dir}},
+         .deadline = std::chrono::seconds(90),
+         .keep_stderr = false});
     ASSERT_GT(door.pid, 0);
     ASSERT_TRUE(caller.next("Press (Enter)")) << caller.seen();
   }

@@ -3,6 +3,7 @@
 // status rows and types its keys, detaches and is taken over; the socket goes at the end.
 #include "platform/screen/console_protocol.h"
 #include "tests/spine_board.h"
+#include "tests/support/door_launch.h"
 #include "tests/support/terminal.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,6 @@
 namespace {
 
 using namespace spine;
-
-std::string shq(const std::string &s) {
-  return "'" + s + "'";
-}
 
 bool is_socket(const std::string &path) {
   struct stat st {};
@@ -65,16 +62,12 @@ protected:
   // The board is written afresh each time: a call that ends logs its caller off.
   void start_headless(std::map<std::string, std::string> env = {}) {
     board.write_all_files(Caller{}, 0, -5);
-    test_support::Command c{
-        .argv = {door_program(), "VELMORAN.CNF", board.pcb},
-        .cwd = board.dir,
-        .env = {{"COMSPEC", interpreter()}, {"VELMORAN_SCREEN_DUMP", board.dir + "/screen.txt"}},
-        .unset = {"VELMORAN_LOCAL_KEYS", "ZELDEBUG", "VELMORAN_CONSOLE_DIR"},
-        .keep_stderr = false,
-        .deadline = std::chrono::seconds(90)};
-    for (auto &[k, v] : env)
-      c.env[k] = v;
-    door = test_support::start(c);
+    door = test_support::launch_door({.args = {"VELMORAN.CNF", board.pcb},
+                                      .dir = board.dir,
+                                      .screen_dump = board.dir + "/screen.txt",
+                                      .env = env,
+                                      .deadline = std::chrono::seconds(90),
+                                      .keep_stderr = false});
     ASSERT_GT(door.pid, 0);
   }
 
@@ -82,10 +75,10 @@ protected:
   // It starts in the board's folder unless told.
   void attach(test_support::Terminal &t, const std::string &target, const std::string &term,
               std::string cwd = {}) {
-    const std::string command = "cd " + shq(cwd.empty() ? board.dir : cwd) +
-                                " && env -u VELMORAN_CONSOLE_DIR" + " LC_ALL=C.UTF-8 TERM=" + term +
-                                " " + door_program() + " --console " + shq(target) +
-                                "; echo console-ended-$?; read stay";
+    const std::string command =
+        "cd " + test_support::shell_quoted(cwd.empty() ? board.dir : cwd) +
+        " && env -u VELMORAN_CONSOLE_DIR" + " LC_ALL=C.UTF-8 TERM=" + term + " " + door_program() +
+        " --console " + test_support::shell_quoted(target) + "; echo console-ended-$?; read stay";
     ASSERT_TRUE(t.start({.command = command}));
   }
 
@@ -256,11 +249,12 @@ TEST_F(Console, ATerminalWithoutCursorAddressingRunsTheDoorHeadless) {
     board.write_all_files(Caller{}, 0, -5);
     test_support::Terminal pane;
     ASSERT_TRUE(pane.start(
-        {.command = "cd " + shq(board.dir) +
+        {.command = "cd " + test_support::shell_quoted(board.dir) +
                     " && env -u VELMORAN_LOCAL_KEYS -u VELMORAN_SCREEN_DUMP -u ZELDEBUG"
                     " -u VELMORAN_CONSOLE_DIR LC_ALL=C.UTF-8 TERM=" +
-                    term + " COMSPEC=" + shq(interpreter()) + " " + door_program() +
-                    " VELMORAN.CNF " + shq(board.pcb) + "; echo door-ended-$?; read stay",
+                    term + " COMSPEC=" + test_support::shell_quoted(interpreter()) + " " +
+                    door_program() + " VELMORAN.CNF " + test_support::shell_quoted(board.pcb) +
+                    "; echo door-ended-$?; read stay",
          .columns = 220}));
     const std::string told = "velmoran: the terminal (TERM=" + term +
                              ") cannot address the cursor: running without a local screen; "

@@ -2,7 +2,9 @@
 // call with scripted local keys, on a fixture board and a database built by
 // velmoran-mkdb, through velmcmd; results read back with Info-ZIP's unzip.
 #include "tests/support/board.h"
+#include "tests/support/door_launch.h"
 #include "tests/support/process.h"
+#include "tests/support/programs.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal.h"
 
@@ -12,8 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -25,24 +25,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string build_dir = VELMORAN_BUILD_DIR;
-const std::string door_program = build_dir + "/door/velmoran";
-const std::string interpreter = build_dir + "/shell/velmcmd";
-const std::string mkdb_program = build_dir + "/tools/velmoran-mkdb";
+const std::string door_program = test_support::program_path("door/velmoran");
+const std::string interpreter = test_support::program_path("shell/velmcmd");
+const std::string mkdb_program = test_support::program_path("tools/velmoran-mkdb");
 
 using test_support::Outcome;
 
 Outcome run(std::vector<std::string> argv, const std::string &cwd = "") {
   return test_support::run({.argv = std::move(argv), .cwd = cwd});
-}
-
-std::string shq(const fs::path &p) {
-  return "'" + p.string() + "'";
-}
-
-std::string read_all(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string lower(std::string s) {
@@ -84,7 +74,7 @@ class DoorPass : public ::testing::Test {
 protected:
   void SetUp() override {
     for (const std::string &p : {door_program, interpreter, mkdb_program})
-      ASSERT_TRUE(fs::exists(p)) << p << " is not built";
+      ASSERT_NO_THROW(test_support::require_program(p));
     ASSERT_FALSE(scratch.root.empty());
     board = scratch.root;
     fs::create_directories(board / "WORK");
@@ -92,9 +82,7 @@ protected:
     write_board(false);
   }
   void write(const fs::path &relative, const std::string &content) {
-    const fs::path p = board / relative;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
+    test_support::write_file(board / relative, content);
   }
 
   // PCBOARD.DAT, USERS (record 1, the sysop, page length 0: no "More:"),
@@ -128,23 +116,21 @@ protected:
   // (everything sent to the caller) is the transcript.
   int run_door(const std::string &keys, const std::string &comspec_override = "") {
     write("keys", keys);
-    const Outcome r = test_support::run(
-        {.argv = {door_program, "VELMORAN.CNF", board, "LOCAL"},
-         .cwd = board,
-         .env = {{"COMSPEC", comspec_override.empty() ? comspec : comspec_override},
-                 {"ZELDEBUG", "ON"},
-                 {"VELMORAN_LOCAL_KEYS", board / "keys"},
-                 {"VELMORAN_SCREEN_DUMP", board / "screen"},
-                 {"TERM", "dumb"}},
-         .deadline = std::chrono::seconds(60)});
+    const Outcome r = test_support::run(test_support::door_command(
+        {.args = {"VELMORAN.CNF", board, "LOCAL"},
+         .dir = board,
+         .keys = board / "keys",
+         .screen_dump = board / "screen",
+         .comspec = comspec_override.empty() ? comspec : comspec_override,
+         .env = {{"ZELDEBUG", "ON"}, {"TERM", "dumb"}}}));
     door_output = r.output;
     return r.status;
   }
-  std::string transcript() { return read_all(board / "DEBUG.OUT"); }
-  std::string caller_log() { return read_all(board / "CALLER"); }
+  std::string transcript() { return test_support::read_file(board / "DEBUG.OUT"); }
+  std::string caller_log() { return test_support::read_file(board / "CALLER"); }
 
   Account account(int record) {
-    const std::string file = read_all(board / "VELMORAN.USR");
+    const std::string file = test_support::read_file(board / "VELMORAN.USR");
     Account a;
     const std::size_t at = static_cast<std::size_t>(record - 1) * 41;
     if (file.size() < at + 41)
@@ -390,9 +376,10 @@ TEST_F(DoorInTerminal, PassShowsListsAndColoursAsTheCallerSeesThem) {
   write_board(true); // local graphics: ANSI colours on
   build_database();
   // The pane's shell stays after the door ends, so its exit code can be read there.
-  const std::string command = "cd " + shq(board) + " && COMSPEC=" + shq(comspec) + " " +
-                              door_program + " VELMORAN.CNF " + shq(board) +
-                              " LOCAL; echo door-ended-$?; read stay";
+  const std::string command =
+      test_support::shell_line(test_support::door_command(
+          {.args = {"VELMORAN.CNF", board, "LOCAL"}, .dir = board, .comspec = comspec})) +
+      "; echo door-ended-$?; read stay";
   ASSERT_TRUE(terminal.start({.command = command}));
 
   ASSERT_TRUE(wait_for("Press (Enter) to continue")) << screen(false);

@@ -25,15 +25,14 @@ struct Record {
 class ManyNodes : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(exists(door_program())) << "velmoran is not built";
-    ASSERT_TRUE(exists(interpreter())) << "velmcmd is not built";
+    ASSERT_NO_THROW(test_support::require_program(door_program()));
+    ASSERT_NO_THROW(interpreter());
     // The shared files live in a board of their own, with the database built once.
     std::filesystem::create_directories(shared.dir + "/src/Acme/Roadster");
     write_all(shared.dir + "/src/Acme/Roadster/Base 2dr.txt",
               "1995 ACME ROADSTER BASE\nDEALER INVOICE REPORT\n");
-    const auto r =
-        test_support::run({.argv = {std::string(VELMORAN_BUILD_DIR) + "/tools/velmoran-mkdb", "-q",
-                                    "-o", shared.dir + "/VELMORAN.DB", shared.dir + "/src"}});
+    const auto r = test_support::run({.argv = {test_support::built_mkdb(), "-q", "-o",
+                                               shared.dir + "/VELMORAN.DB", shared.dir + "/src"}});
     ASSERT_EQ(r.status, 0) << r.output;
     for (auto &n : node)
       n = std::make_unique<Board>();

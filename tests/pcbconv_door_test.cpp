@@ -12,7 +12,7 @@ namespace {
 using namespace spine;
 
 std::string pcbconv_program() {
-  return std::string(VELMORAN_BUILD_DIR) + "/convert/pcbconv";
+  return test_support::built_pcbconv();
 }
 
 int run_pcbconv(const Board &b, std::vector<std::string> args = {}) {

@@ -22,14 +22,10 @@ protected:
   // The door by the general runner, so that its own output is kept for the failure
   // messages.
   void start_door(std::map<std::string, std::string> env = {}) {
-    env.emplace("COMSPEC", interpreter);
-    env.emplace("VELMORAN_COM1", caller.slave_path());
-    env.emplace("VELMORAN_SCREEN_DUMP", board.dir + "/screen.txt");
-    door = test_support::start({.argv = {door_program, "VELMORAN.CNF", board.pcb},
-                                .cwd = board.dir,
-                                .env = env,
-                                .unset = {"ZELDEBUG", "VELMORAN_LOCAL_KEYS"},
-                                .deadline = std::chrono::seconds(60)});
+    test_support::DoorLaunch launch = door_launch(env);
+    launch.line = {.kind = test_support::LineKind::device, .device = caller.slave_path()};
+    launch.screen_dump = board.dir + "/screen.txt";
+    door = test_support::launch_door(launch);
     ASSERT_GT(door.pid, 0);
   }
   int finish_door() {

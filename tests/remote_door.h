@@ -3,7 +3,9 @@
 #pragma once
 
 #include "tests/support/board.h"
+#include "tests/support/door_launch.h"
 #include "tests/support/process.h"
+#include "tests/support/programs.h"
 #include "tests/support/pty_caller.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <poll.h>
 #include <string>
@@ -30,18 +31,17 @@ namespace remote_door {
 namespace fs = std::filesystem;
 
 inline const std::string build_dir = VELMORAN_BUILD_DIR;
-inline const std::string door_program = build_dir + "/door/velmoran";
-inline const std::string interpreter = build_dir + "/shell/velmcmd";
-inline const std::string mkdb_program = build_dir + "/tools/velmoran-mkdb";
+// The built programs' paths; launching the door checks that they are there.
+inline const std::string door_program = test_support::program_path("door/velmoran");
+inline const std::string interpreter = test_support::program_path("shell/velmcmd");
+inline const std::string mkdb_program = test_support::program_path("tools/velmoran-mkdb");
 
 inline std::string read_all(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return test_support::read_file(p.string());
 }
 
 inline void write_file(const fs::path &p, const std::string &bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
+  test_support::write_file(p.string(), bytes);
 }
 
 using test_support::start_on;
@@ -219,7 +219,7 @@ class RemoteDoor : public ::testing::Test {
 protected:
   void make_board(const std::string &style_extra = "", int max_report = -5) {
     for (const std::string &p : {door_program, interpreter, mkdb_program})
-      ASSERT_TRUE(fs::exists(p)) << p << " is not built";
+      ASSERT_NO_THROW(test_support::require_program(p));
     test_support::Caller c;
     c.connect = "9600";
     board.write_all_files(c, 0, max_report);
@@ -244,22 +244,27 @@ protected:
             {"VELMORAN_COM1", com1},
             {"VELMORAN_SCREEN_DUMP", board.dir + "/screen.txt"}};
   }
-  // Starts the door in its folder; setup runs in the child first (its standard files).
+  // The door's launch on this board: its folder, arguments and the environment given.
+  test_support::DoorLaunch door_launch(const std::map<std::string, std::string> &env) const {
+    return {.args = {"VELMORAN.CNF", board.pcb}, .dir = board.dir, .env = env};
+  }
+  // Starts the door in its folder, its standard output and error the test's own; setup
+  // runs in the child first (its standard files).
   void start_door(const std::map<std::string, std::string> &env,
                   const std::function<void()> &setup = {}) {
-    door_pid = fork();
-    if (door_pid == 0) {
-      if (setup)
+    start_door(door_launch(env), setup);
+  }
+  void start_door(const test_support::DoorLaunch &launch, const std::function<void()> &setup = {}) {
+    test_support::Command c = test_support::door_command(launch);
+    if (setup) {
+      door_pid = fork();
+      if (door_pid == 0) {
         setup();
-      for (const auto &[k, v] : env)
-        setenv(k.c_str(), v.c_str(), 1);
-      for (const char *k : {"ZELDEBUG", "VELMORAN_LOCAL_KEYS", "VELMORAN_CHARSET"})
-        unsetenv(k);
-      if (chdir(board.dir.c_str()) != 0)
-        _exit(126);
-      execl(door_program.c_str(), door_program.c_str(), "VELMORAN.CNF", board.pcb.c_str(),
-            static_cast<char *>(nullptr));
-      _exit(127);
+        test_support::exec_command(c);
+      }
+    } else {
+      c.pass.insert(c.pass.end(), {{1, 1}, {2, 2}});
+      door_pid = test_support::start(c).pid;
     }
     ASSERT_GT(door_pid, 0);
   }

@@ -108,14 +108,17 @@ CallEnd run_case(const Case &c) {
   termios before{}, during{}, after{};
   tcgetattr(caller.master(), &before); // a pty's master reads its slave's settings
 
-  test_support::Process door =
-      test_support::start({.argv = {door_program, "VELMORAN.CNF", board.pcb},
-                           .cwd = board.dir,
-                           .env = {{"COMSPEC", interpreter},
-                                   {"VELMORAN_COM1", caller.slave_path()},
-                                   {"VELMORAN_SCREEN_DUMP", board.dir + "/screen.txt"}},
-                           .unset = {"ZELDEBUG", "VELMORAN_LOCAL_KEYS"},
-                           .deadline = std::chrono::seconds(60)});
+  test_support::Process door;
+  try { // on a thread of its own: a missing program is this run's failure, not the program's end
+    door = test_support::launch_door(
+        {.args = {"VELMORAN.CNF", board.pcb},
+         .dir = board.dir,
+         .line = {.kind = test_support::LineKind::device, .device = caller.slave_path()},
+         .screen_dump = board.dir + "/screen.txt"});
+  } catch (const std::exception &e) {
+    r.failure = e.what();
+    return r;
+  }
   if (door.pid <= 0) {
     r.failure = "the door did not start";
     return r;
@@ -153,7 +156,7 @@ CallEnd run_case(const Case &c) {
 
 TEST(RemoteHangUp, AtEachPromptOfAPassTheCallIsLoggedOffWhole) {
   for (const std::string &p : {door_program, interpreter, mkdb_program})
-    ASSERT_TRUE(fs::exists(p)) << p << " is not built";
+    ASSERT_NO_THROW(test_support::require_program(p));
   std::vector<Case> cases;
   for (std::size_t step = 0; step < std::size(pass); ++step)
     if (step != 3 && step != 4) // the same list prompt as the manufacturer list

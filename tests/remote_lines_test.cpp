@@ -130,19 +130,16 @@ protected:
   // The door as an ssh login starts a forced command: a session of its own with the
   // pty's slave as its controlling terminal and as standard input, output and error.
   void start_door_on_stdio() {
-    const std::string slave = caller.slave_path();
-    start_door(door_env("stdio"), [slave] {
-      setsid();
-      const int fd = open(slave.c_str(), O_RDWR);
-      if (fd < 0)
-        _exit(125);
-      ioctl(fd, TIOCSCTTY, 0);
-      for (int to : {0, 1, 2})
-        dup2(fd, to);
-      if (fd > 2)
-        close(fd);
-      setenv("TERM", "xterm", 1); // a terminal the sysop's screen could be drawn on
-    });
+    test_support::DoorLaunch launch = door_launch(door_env("stdio"));
+    launch.line = {.kind = test_support::LineKind::stdio, .device = caller.slave_path()};
+    launch.env["TERM"] = "xterm"; // a terminal the sysop's screen could be drawn on
+    start_door(launch);
+  }
+  // The door on a socket it inherits at descriptor 5 (telnet:5).
+  void start_door_on_socket(int socket) {
+    test_support::DoorLaunch launch = door_launch(door_env("telnet:5"));
+    launch.line = {.kind = test_support::LineKind::telnet, .socket = socket, .number = 5};
+    start_door(launch);
   }
 };
 
@@ -175,11 +172,7 @@ TEST_F(RemoteLines, TelnetCallerTakesAReportWithFFBytesWhole) {
   make_board(noise(20000));
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-  constexpr int door_fd = 5;
-  const int door_end = sv[1];
-  start_door(door_env("telnet:" + std::to_string(door_fd)), [door_end] {
-    dup2(door_end, door_fd); // dup2 clears close-on-exec: the door inherits it
-  });
+  start_door_on_socket(sv[1]);
   close(sv[1]);
   TelnetShim client(sv[0], caller.slave_path());
   ASSERT_NO_FATAL_FAILURE(walk_to_protocol_menu());
@@ -221,9 +214,7 @@ TEST_F(RemoteLines, RealTelnetClientWalksToTheManufacturerList) {
   const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   close(listener);
   ASSERT_GE(connection, 0);
-  constexpr int door_fd = 5;
-  start_door(door_env("telnet:" + std::to_string(door_fd)),
-             [connection] { dup2(connection, door_fd); });
+  start_door_on_socket(connection);
   close(connection);
 
   answer("Press (Enter)", "\r");

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "tests/support/board.h"
+#include "tests/support/door_launch.h"
 #include "tests/support/process.h"
+#include "tests/support/programs.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/scratch_dir.h"
 
@@ -43,13 +45,13 @@ inline void write_all(const std::string &path, const std::string &bytes) {
   test_support::write_file(path, bytes);
 }
 
-// The interpreter COMSPEC names: the built velmcmd when it is there.
+// The interpreter COMSPEC names: the built velmcmd (a missing one fails the test).
 inline std::string interpreter() {
-  std::string built = std::string(VELMORAN_BUILD_DIR) + "/shell/velmcmd";
-  return exists(built) ? built : std::string("/bin/true");
+  return test_support::built_interpreter();
 }
+// The built velmoran's path (launching it checks that it is there).
 inline std::string door_program() {
-  return std::string(VELMORAN_BUILD_DIR) + "/door/velmoran";
+  return test_support::program_path("door/velmoran");
 }
 
 struct DoorRun {
@@ -111,26 +113,22 @@ inline DoorRun run_door(const Board &b, const Options &o) {
 
   // A remote caller's line: a pty whose far end takes whatever the door sends.
   test_support::PtyCaller line;
-  test_support::Command c{.argv = {door_program()},
-                          .cwd = b.dir,
-                          .env = {{"COMSPEC", interpreter()},
-                                  {"VELMORAN_COM1", line.slave_path()},
-                                  {"VELMORAN_LOCAL_KEYS", keys},
-                                  {"VELMORAN_SCREEN_DUMP", dump}},
-                          .unset = {"ZELDEBUG"},
-                          .keep_stderr = false,
-                          .deadline = std::chrono::seconds(o.deadline_s)};
-  c.argv.insert(c.argv.end(), o.args.begin(), o.args.end());
+  test_support::DoorLaunch launch{
+      .args = o.args,
+      .dir = b.dir,
+      .line = {.kind = test_support::LineKind::device, .device = line.slave_path()},
+      .keys = keys,
+      .screen_dump = dump,
+      .deadline = std::chrono::seconds(o.deadline_s),
+      .keep_stderr = false};
   for (auto &[k, v] : o.env) {
-    if (v == "\x01") {
-      c.env.erase(k);
-      c.unset.push_back(k);
-    } else {
-      c.env[k] = v;
-    }
+    if (v == "\x01")
+      launch.unset.push_back(k);
+    else
+      launch.env[k] = v;
   }
   // The output pipe reads as ended once the door (and anything it started) has exited.
-  test_support::Process door = test_support::start(c);
+  test_support::Process door = test_support::launch_door(launch);
   if (door.pid < 0)
     return run;
   if (fifo) {

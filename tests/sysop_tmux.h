@@ -16,7 +16,7 @@ using namespace spine;
 
 // A word quoted for the pane's shell.
 inline std::string shq(const std::string &s) {
-  return "'" + s + "'";
+  return test_support::shell_quoted(s);
 }
 
 // Row n (from 1) of a screen's text; empty when the screen has fewer rows.
@@ -56,13 +56,11 @@ protected:
   // stays after it ends and says its exit code and whether the terminal's modes are the
   // ones it had before.
   void start_door(const std::string &vars) {
-    const std::string command =
-        "read go; s=$(stty -g); cd " + shq(board.dir) +
-        " && env -u VELMORAN_LOCAL_KEYS -u VELMORAN_SCREEN_DUMP -u ZELDEBUG LC_ALL=C.UTF-8"
-        " COMSPEC=" +
-        shq(interpreter()) + " " + vars + " " + door_program() + " VELMORAN.CNF " + shq(board.pcb) +
-        "; echo door-ended-$?; [ \"$(stty -g)\" = \"$s\" ] && echo modes-same || echo "
-        "modes-changed; read stay";
+    const test_support::Command door = test_support::door_command(
+        {.args = {"VELMORAN.CNF", board.pcb}, .dir = board.dir, .env = {{"LC_ALL", "C.UTF-8"}}});
+    const std::string command = "read go; s=$(stty -g); " + test_support::shell_line(door, vars) +
+                                "; echo door-ended-$?; [ \"$(stty -g)\" = \"$s\" ] && echo "
+                                "modes-same || echo modes-changed; read stay";
     ASSERT_TRUE(terminal.start({.command = command, .term = GetParam()}));
     terminal.keys("Enter");
   }

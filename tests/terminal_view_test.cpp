@@ -15,10 +15,6 @@ namespace {
 
 using namespace spine;
 
-std::string shq(const std::string &s) {
-  return "'" + s + "'";
-}
-
 std::size_t count_of(const std::string &text, const std::string &what) {
   std::size_t n = 0;
   for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
@@ -39,10 +35,10 @@ protected:
   // Starts the door in the board's folder with the arguments; the pane's shell stays after
   // it ends and shows its exit code as door-ended-N.
   void start(const std::string &args, const std::string &env = "") {
-    const std::string command =
-        "read go; cd " + shq(board.dir) + " && env -u VELMORAN_LOCAL_KEYS" +
-        " -u VELMORAN_SCREEN_DUMP -u ZELDEBUG LC_ALL=C.UTF-8 COMSPEC=" + shq(interpreter()) + " " +
-        env + " " + door_program() + " " + args + "; echo door-ended-$?; read stay";
+    const test_support::Command door =
+        test_support::door_command({.dir = board.dir, .env = {{"LC_ALL", "C.UTF-8"}}});
+    const std::string command = "read go; " + test_support::shell_line(door, env) + " " + args +
+                                "; echo door-ended-$?; read stay";
     ASSERT_TRUE(terminal.start({.command = command}));
     ASSERT_TRUE(terminal.record_to(record()));
     keys("Enter");
@@ -66,7 +62,7 @@ TEST_F(TerminalView, NobodyLoggedInIsDrawnDuringTheWaitAndStaysAfterTheEnd) {
   Caller c;
   c.record = -1;
   board.write_all_files(c);
-  start("VELMORAN.CNF " + shq(board.pcb));
+  start("VELMORAN.CNF " + test_support::shell_quoted(board.pcb));
   // The door waits 2 seconds after the message: it must be on the terminal while the
   // door still runs, not only in the door's own screen.
   const std::string message = "User not logged in or Invalid PCBOARD.SYS!";
@@ -109,7 +105,7 @@ TEST_F(TerminalView, TheUsageTextStaysReadableAfterTheFatalWait) {
 // terminal for the whole call and enters its alternate screen once.
 TEST_F(TerminalView, OutsideJobsLeaveTheDoorsScreenUp) {
   board.write_all_files(Caller{}, 0, -5);
-  start("VELMORAN.CNF " + shq(board.pcb));
+  start("VELMORAN.CNF " + test_support::shell_quoted(board.pcb));
   ASSERT_TRUE(has(wait_for("Press (Enter) to continue"), "Press (Enter) to continue")) << screen();
   keys("Enter");
   std::string s = wait_for("Select a number (Q=Exit):");
@@ -124,7 +120,8 @@ TEST_F(TerminalView, TheSysopsShellGetsTheTerminalAndTheScreenComesBack) {
   board.write_all_files(Caller{});
   write_all(board.dir + "/shell.sh", "#!/bin/sh\necho in-the-sysop-shell; read line; exit 0\n");
   chmod((board.dir + "/shell.sh").c_str(), 0755);
-  start("VELMORAN.CNF " + shq(board.pcb), "SHELL=" + shq(board.dir + "/shell.sh"));
+  start("VELMORAN.CNF " + test_support::shell_quoted(board.pcb),
+        "SHELL=" + test_support::shell_quoted(board.dir + "/shell.sh"));
   ASSERT_TRUE(has(wait_for("Press (Enter) to continue"), "Press (Enter) to continue")) << screen();
   keys("F5");
   std::string s = wait_for("in-the-sysop-shell");
@@ -161,7 +158,7 @@ TEST_F(TerminalView, AResizedTerminalIsRedrawn) {
   for (int n = 1; n <= 12; ++n)
     welcome += "Welcome line " + std::to_string(n) + std::string(50, '.') + "|end\r\n";
   write_all(board.dir + "/WELCOME", welcome);
-  start("VELMORAN.CNF " + shq(board.pcb));
+  start("VELMORAN.CNF " + test_support::shell_quoted(board.pcb));
   const std::string prompt = "Press (Enter) to continue";
   // The screen is drawn in pieces: the prompt can be there before the status rows.
   std::vector<std::string> before =

@@ -2,6 +2,7 @@
 // write VELMORAN.CNF, quit; the terminal's modes are as they were before it ran. Modify
 // open on a caller while a real door delivers him a report keeps the door's count.
 #include "tests/spine_board.h"
+#include "tests/support/programs.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal.h"
 
@@ -13,11 +14,7 @@
 namespace {
 
 std::string editor_program() {
-  return std::string(VELMORAN_BUILD_DIR) + "/editor/velmedit";
-}
-
-std::string shq(const std::string &s) {
-  return "'" + s + "'";
+  return test_support::program_path("editor/velmedit");
 }
 
 using spine::has;
@@ -29,7 +26,7 @@ TEST(VelmeditTerminal, ChangeMaxReportWriteAndQuit) {
   test_support::ScratchDir dir("velmedit_e2e");
   dir.put("Velmoran.cnf", "BIOS\r\nC:\\WORK\r\nVELMORAN.USR\r\n0\r\n5\r\nVELMORAN.LOG\r\nN\r\n");
   const std::string command =
-      "cd " + shq(dir.root) +
+      "cd " + test_support::shell_quoted(dir.root) +
       " && stty -g > modes.before && env -u VELMORAN_LOCAL_KEYS"
       " -u VELMORAN_SCREEN_DUMP LC_ALL=C.UTF-8 " +
       editor_program() +
@@ -78,7 +75,8 @@ TEST(VelmeditTerminal, ModifyKeepsAReportADoorCountedMeanwhile) {
   if (!test_support::tmux_available())
     GTEST_SKIP() << "tmux is missing";
   ASSERT_TRUE(test_support::exists(editor_program())) << editor_program() << " is not built";
-  ASSERT_TRUE(test_support::exists(spine::door_program())) << "velmoran is not built";
+  ASSERT_TRUE(test_support::exists(spine::door_program()))
+      << spine::door_program() << " is not built";
   spine::Board b("velmedit_door");
   b.write_dat();
   b.write_sys({.first = "JOHN", .full = "JOHN DOE"});
@@ -86,15 +84,14 @@ TEST(VelmeditTerminal, ModifyKeepsAReportADoorCountedMeanwhile) {
   b.write_config(0, 1);
   spine::write_all(b.dir + "/src/Acme/Roadster/Base 2dr.txt",
                    "1995 ACME ROADSTER BASE\nDEALER INVOICE REPORT\n");
-  const auto db =
-      test_support::run({.argv = {std::string(VELMORAN_BUILD_DIR) + "/tools/velmoran-mkdb", "-q",
-                                  "-o", b.dir + "/VELMORAN.DB", b.dir + "/src"}});
+  const auto db = test_support::run(
+      {.argv = {test_support::built_mkdb(), "-q", "-o", b.dir + "/VELMORAN.DB", b.dir + "/src"}});
   ASSERT_EQ(db.status, 0) << db.output;
   const std::string users = b.dir + "/VELMORAN.USR";
   const std::string sysop = spine::account_record("SYSOP", 0, -1);
   spine::write_all(users, sysop + spine::account_record("JOHN DOE", 0, 1));
 
-  const std::string command = "cd " + shq(b.dir) +
+  const std::string command = "cd " + test_support::shell_quoted(b.dir) +
                               " && env -u VELMORAN_LOCAL_KEYS -u VELMORAN_SCREEN_DUMP "
                               "LC_ALL=C.UTF-8 " +
                               editor_program() + "; echo editor-ended-$?; read stay";

@@ -1,5 +1,5 @@
-// Test support: the one fixture board: PCBOARD.DAT, PCBOARD.SYS, USERS, VELMORAN.CNF,
-// accounting records and a small VELMORAN.DB, as bytes or written into a scratch folder.
+// Test support: every field sits at its offset in the real record (PCBOARD.SYS 128 bytes,
+// USERS 400, an account 41); when zip fails the board gets a VELMORAN.DB the door refuses.
 #include "tests/support/board.h"
 
 #include "tests/support/process.h"

@@ -1,5 +1,5 @@
-// Test support: starts a program from an argument vector (never through a shell) with
-// its own environment, folder, standard input and descriptors, and collects its output.
+// Test support: a program's output is read to its end even when it stops reading its
+// input, a passed descriptor never lands on one still to be placed, the deadline kills.
 #include "tests/support/process.h"
 
 #include <algorithm>
@@ -88,7 +88,9 @@ Process start(const Command &c) {
   Process p;
   if (c.argv.empty())
     return p;
-  const bool pass_in = passed_at(c, 0), pass_out = passed_at(c, 1), pass_err = passed_at(c, 2);
+  const bool on_terminal = !c.terminal.empty();
+  const bool pass_in = on_terminal || passed_at(c, 0), pass_out = on_terminal || passed_at(c, 1),
+             pass_err = on_terminal || passed_at(c, 2);
   const bool pipe_in = c.input && !pass_in, pipe_out = c.keep_stdout && !pass_out,
              pipe_err = c.keep_stderr && !c.join_stderr && !pass_err;
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
@@ -97,6 +99,15 @@ Process start(const Command &c) {
     return p;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (on_terminal) {
+    // Opened by a session leader with no terminal, the terminal becomes its controlling one.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_addopen(&fa, 0, c.terminal.c_str(), O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&fa, 0, 1);
+    posix_spawn_file_actions_adddup2(&fa, 0, 2);
+  }
   if (pipe_in)
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
   else if (!pass_in)
@@ -116,7 +127,7 @@ Process start(const Command &c) {
   // from copies that none of these numbers can hit.
   const std::vector<int> staged = staged_copies(c);
   for (std::size_t k = 0; k < staged.size(); ++k)
-    if (staged[k] >= 0)
+    if (staged[k] >= 0 && !(on_terminal && c.pass[k].second <= 2))
       posix_spawn_file_actions_adddup2(&fa, staged[k], c.pass[k].second);
   if (err_joins_passed_out)
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
@@ -126,8 +137,9 @@ Process start(const Command &c) {
   std::vector<char *> argv = pointers(args), envp = pointers(env);
   p.started = std::chrono::steady_clock::now();
   p.deadline = p.started + c.deadline;
-  const int rc = posix_spawnp(&p.pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawnp(&p.pid, argv[0], &fa, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
   for (int fd : staged)
     if (fd >= 0)
       ::close(fd);
@@ -224,6 +236,39 @@ namespace {
 }
 
 } // namespace
+
+void exec_command(const Command &c) {
+  if (c.argv.empty())
+    _exit(127);
+  if (!c.cwd.empty() && chdir(c.cwd.c_str()) != 0)
+    _exit(126);
+  std::vector<std::string> args = c.argv, env = environment_of(c);
+  std::vector<char *> argv = pointers(args), envp = pointers(env);
+  execvpe(argv[0], argv.data(), envp.data());
+  _exit(127);
+}
+
+std::string shell_quoted(const std::string &word) {
+  std::string q = "'";
+  for (const char ch : word)
+    q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return q + "'";
+}
+
+std::string shell_line(const Command &c, const std::string &assignments) {
+  std::string line = c.cwd.empty() ? "" : "cd " + shell_quoted(c.cwd) + " && ";
+  line += "env";
+  for (const std::string &name : c.unset)
+    if (!c.env.count(name))
+      line += " -u " + shell_quoted(name);
+  for (const auto &[name, value] : c.env)
+    line += " " + shell_quoted(name + "=" + value);
+  if (!assignments.empty())
+    line += " " + assignments;
+  for (const std::string &word : c.argv)
+    line += " " + shell_quoted(word);
+  return line;
+}
 
 pid_t start_on(const std::vector<std::string> &argv, int fd, const std::string &dir) {
   const pid_t pid = fork();

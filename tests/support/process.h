@@ -24,6 +24,10 @@ struct Command {
   // Descriptors handed down: (ours, its number in the child). One given at 0, 1 or 2
   // takes the place of that standard stream and of what the fields above make of it.
   std::vector<std::pair<int, int>> pass{};
+  // A terminal's path: the program runs in a session of its own with it as its
+  // controlling terminal and as standard input, output and error (in place of the
+  // fields above), as a login's forced command has it.
+  std::string terminal = {};
   std::chrono::milliseconds deadline{60000}; // killed (SIGKILL) when it runs longer
 };
 
@@ -51,6 +55,18 @@ Process start(const Command &c);
 Outcome finish(Process &p);
 // start and finish.
 Outcome run(const Command &c);
+
+// In a child just forked (a pty's, or one with set-up of its own): takes the command's
+// folder and environment and runs its program; ends the child with 126 or 127 when it
+// cannot. Only argv, cwd, env and unset count here.
+[[noreturn]] void exec_command(const Command &c);
+
+// A word quoted for a POSIX shell.
+std::string shell_quoted(const std::string &word);
+// The command as one line for a shell (a terminal's pane): "cd DIR && env -u NAME ...
+// NAME=VALUE ... [assignments] PROGRAM ARGS"; assignments are shell words as given.
+// Only argv, cwd, env and unset count here.
+std::string shell_line(const Command &c, const std::string &assignments = "");
 
 // Starts a program in folder dir with its standard input and output on fd (a line's end)
 // and its standard error on /dev/null; the caller waits for it. -1 when fork failed.

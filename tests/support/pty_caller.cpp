@@ -1,5 +1,5 @@
-// Test support: a remote caller at the far end of a pty pair: the slave's path for the
-// door's line, everything the door sends collected by a reader, keys typed, a hang-up.
+// Test support: only the reader thread reads the master, until its wake pipe says stop; a
+// line whose slave is not open yet is waited on, not taken as hung up.
 #include "pty_caller.h"
 
 #include <cerrno>

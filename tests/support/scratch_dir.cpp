@@ -1,5 +1,5 @@
-// Test support: a temporary folder of a test's own under /tmp (removed with it) and
-// whole-file reads and writes, so that tests running side by side never share files.
+// Test support: a scratch folder is made by mkdtemp, never shared, and removed whole with
+// its links removed, never followed; a file that is not there reads as empty.
 #include "tests/support/scratch_dir.h"
 
 #include <cstdlib>

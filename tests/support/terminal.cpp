@@ -1,5 +1,5 @@
-// Test support: a real terminal for a test: a tmux server of the test's own with one
-// pane running a command, keys sent to it, the pane read back, waits with a deadline.
+// Test support: each Terminal runs a tmux server of its own, without the user's settings;
+// every tmux call has a deadline, and waits read the pane again until theirs passes.
 #include "tests/support/terminal.h"
 
 #include "tests/support/process.h"
@@ -46,7 +46,8 @@ bool Terminal::start(const TerminalSetup &setup) {
 }
 
 bool Terminal::record_to(const std::string &path) {
-  return tmux(socket_, {"pipe-pane", "-t", "door", "-o", "cat >> '" + path + "'"}).status == 0;
+  return tmux(socket_, {"pipe-pane", "-t", "door", "-o", "cat >> " + shell_quoted(path)}).status ==
+         0;
 }
 
 void Terminal::keys(const std::string &names) {
