@@ -1,9 +1,10 @@
-// Packing a database: each model archive V.m in memory, then VELMORAN.DB, written
-// beside its final name and moved into place when whole.
+// Packing a database: each model archive V.m in memory, stored into VELMORAN.DB as it
+// is written beside its final name; moved into place when whole.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "tools/mkdb_layout.h"
 
