@@ -14,29 +14,20 @@ namespace fs = std::filesystem;
 
 namespace mkdb_zip {
 
-bool read_file(const std::filesystem::path &path, std::string &data) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in)
-    return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0)
-    return false;
-  data.resize(std::size_t(size));
-  in.seekg(0);
-  return bool(in.read(data.data(), size)) && in.peek() == std::char_traits<char>::eof();
+bool read_file(const std::string &path, std::string &data) {
+  std::int64_t mtime;
+  return host_file::read_all(path, data, mtime);
 }
 
 namespace {
 
-std::time_t file_time(const fs::path &path) {
-  std::error_code ec;
-  const auto t = fs::last_write_time(path, ec);
-  if (ec)
-    return std::time(nullptr);
-  const auto system = std::chrono::system_clock::now() +
-                      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                          t - fs::file_time_type::clock::now());
-  return std::chrono::system_clock::to_time_t(system);
+// A file's bytes and the time it was last written; false when it cannot be read.
+bool read_file(const std::string &path, std::string &data, std::time_t &mtime) {
+  std::int64_t seconds;
+  if (!host_file::read_all(path, data, seconds))
+    return false;
+  mtime = std::time_t(seconds);
+  return true;
 }
 
 // A style file's text after conversion, with the notes it deserves.
@@ -99,11 +90,10 @@ bool member_bytes(const mkdb_layout::Member &member, Buffers &buffers, std::time
     buffers.data.assign(member.data);
     return true;
   }
-  if (!read_file(member.path, buffers.raw)) {
+  if (!read_file(member.path, buffers.raw, mtime)) {
     mkdb_messages::error(member.label + ": cannot be read");
     return false;
   }
-  mtime = file_time(member.path);
   if (member.source == mkdb_layout::Source::dos_text)
     buffers.data = style_text(member, buffers.raw);
   else
@@ -140,11 +130,10 @@ bool archive_bytes(const mkdb_layout::ModelArchive &archive, Buffers &buffers,
     bytes = buffers.model.bytes;
     return true;
   }
-  if (!read_file(archive.existing, buffers.data)) {
+  if (!read_file(archive.existing, buffers.data, mtime)) {
     mkdb_messages::error(archive.existing.string() + ": cannot be read");
     return false;
   }
-  mtime = file_time(archive.existing);
   for (int i = 0; i < archive.styles; ++i)
     mkdb_messages::progress_step(archive.label);
   bytes = buffers.data;

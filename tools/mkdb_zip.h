@@ -11,7 +11,7 @@
 namespace mkdb_zip {
 
 // A whole file into data; false when it cannot be opened or read.
-bool read_file(const std::filesystem::path &path, std::string &data);
+bool read_file(const std::string &path, std::string &data);
 
 // Writes `db` to `output`; gives false (after an error message) when it could
 // not, leaving any earlier file of that name as it was. `size` gets the bytes.
