@@ -1,6 +1,6 @@
 #!/bin/sh
 # A database source tree for the benchmarks: MAKERS manufacturer folders of MODELS
-# model folders of STYLES style texts, about 4 KB each (options, "****", equipment).
+# model folders of STYLES style texts of about 2.7 KB each (options, "****", equipment).
 # Usage: db_tree.sh MAKERS MODELS STYLES DIR
 set -eu
 awk -v mm="$1" -v dd="$2" -v ss="$3" -v root="$4" 'BEGIN {
