@@ -5,7 +5,9 @@
 #include "platform/charset/cp437.h"
 #include "platform/charset/utf8.h"
 
-#include <array>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace cp437_text {
 
@@ -30,23 +32,22 @@ int cp437_byte(char32_t code) {
   return -1;
 }
 
-// The ASCII bytes that code page 437 holds as themselves (nearly all of them), found
-// once: these are copied as they are, the rest go through the full conversion.
-bool same_in_cp437(unsigned char b) {
-  static const auto table = [] {
-    std::array<bool, 128> t{};
-    for (int c = 0; c < 128; ++c)
-      t[std::size_t(c)] = cp437_byte(char32_t(c)) == c;
-    return t;
-  }();
-  return b < 128 && table[b];
-}
-
-bool ascii_only(std::string_view s) {
-  for (const char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80)
-      return false;
-  return true;
+// Where the first byte at or after `from` that is not ASCII lies (npos when none), eight
+// bytes at a time: every ASCII byte is itself in code page 437, so a run of them is
+// copied whole.
+std::size_t next_non_ascii(std::string_view s, std::size_t from) {
+  constexpr std::uint64_t high_bits = 0x8080808080808080u;
+  std::size_t i = from;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & high_bits)
+      break;
+  }
+  for (; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80)
+      return i;
+  return std::string_view::npos;
 }
 
 } // namespace
@@ -55,23 +56,28 @@ Converted to_cp437(std::string_view source) {
   Converted out;
   if (source.substr(0, 3) == "\xEF\xBB\xBF")
     source.remove_prefix(3); // byte-order mark
-  if (!ascii_only(source) && !utf8::valid(source)) {
+  std::size_t at = next_non_ascii(source, 0);
+  if (at == std::string_view::npos) {
+    out.text.assign(source);
+    return out;
+  }
+  if (!utf8::valid(source)) {
     out.was_utf8 = false;
     out.text.assign(source);
     return out;
   }
   out.text.reserve(source.size());
+  out.text.assign(source.substr(0, at));
   char32_t code;
-  for (std::size_t i = 0; i < source.size();) {
-    if (same_in_cp437(static_cast<unsigned char>(source[i]))) {
-      out.text.push_back(source[i++]);
-      continue;
-    }
-    i += utf8::decode(source, i, code);
+  while (at < source.size()) {
+    at += std::size_t(utf8::decode(source, at, code));
     const int byte = cp437_byte(code);
     if (byte < 0)
       ++out.unmapped;
     out.text.push_back(byte < 0 ? '?' : static_cast<char>(byte));
+    const std::size_t run_end = std::min(next_non_ascii(source, at), source.size());
+    out.text.append(source.substr(at, run_end - at));
+    at = run_end;
   }
   return out;
 }

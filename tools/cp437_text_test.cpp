@@ -23,6 +23,10 @@ TEST(Cp437Text, ConvertsTextFiles) {
       {"\xE2\x82\xAC 5", "? 5\r\n", 1},                    // the euro sign has no form
       {"Caf\x82\n\xC4\xC4", "Caf\x82\r\n\xC4\xC4\r\n", 0}, // already code page 437
       {"", "", 0},
+      // Long ASCII runs on either side of converted characters, across eight-byte words.
+      {"0123456789abcdefgh\xC3\xA9ijklmnopqrstu\xC2\xBD\xC2\xBDxy",
+       "0123456789abcdefgh\x82ijklmnopqrstu\xAB\xABxy\r\n", 0},
+      {"0123456789abcdefghij\x82", "0123456789abcdefghij\x82\r\n", 0}, // not UTF-8
   };
   for (const Case &c : cases) {
     const cp437_text::Converted out = cp437_text::to_dos_text(c.source);

@@ -19,7 +19,7 @@ struct Member {
   std::string name; // name inside its archive: A.0, B.3, C2.3, M2S1.3
   Source source = Source::bytes;
   std::string data;
-  std::filesystem::path path;
+  std::string path;  // a plain text: a tree's thousands of members keep no split path
   std::string label; // how messages name it
 };
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -170,6 +171,25 @@ TEST_F(MkdbTest, ErrorsLeaveAnEarlierDatabaseAlone) {
   const Outcome missing = mkdb({dir / "nowhere"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.output.find("not a folder"), std::string::npos) << missing.output;
+}
+
+// A write that fails partway (the file size limit reached) leaves the earlier database
+// as it was and nothing beside it.
+TEST_F(MkdbTest, AFailedWriteLeavesAnEarlierDatabaseAlone) {
+  write("VELMORAN.DB", "earlier");
+  std::mt19937 random(7);
+  std::string text;
+  for (int i = 0; i < 200000; ++i)
+    text += char('a' + random() % 26);
+  write("src/Ford/Escort/LX.txt", "****\n" + text);
+  const Outcome r =
+      run({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 32; exec \"$0\" -q -o \"$1\" \"$2\"",
+           std::string(VELMORAN_BUILD_DIR) + "/tools/velmoran-mkdb", db, src});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("VELMORAN.DB.partial: cannot be written"), std::string::npos) << r.output;
+  std::ifstream in(db, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+  EXPECT_FALSE(fs::exists(dir / "VELMORAN.DB.partial"));
 }
 
 // A FIFO stands in for a device: it gets the database as it is, and nothing is made

@@ -202,7 +202,7 @@ bool read_tree(const fs::path &root, mkdb_layout::Database &db) {
         archive.members.push_back({mkdb_layout::style_file_name(m, d, static_cast<int>(si) + 1),
                                    mkdb_layout::Source::dos_text,
                                    {},
-                                   styles[si].path,
+                                   styles[si].path.string(),
                                    where + "/" + styles[si].path.filename().string()});
       archive.styles += static_cast<int>(styles.size());
     }

@@ -1,10 +1,11 @@
-// Packing a database: each model archive V.m in memory, then VELMORAN.DB, written
-// beside its final name and moved into place when whole.
+// Packing a database: each model archive V.m in memory, stored into VELMORAN.DB as it
+// is written beside its final name; moved into place when whole.
 #include "tools/mkdb_zip.h"
 
 #include <ctime>
 #include <fstream>
 
+#include "platform/dos/host_file.h"
 #include "tools/cp437_text.h"
 #include "tools/mkdb_messages.h"
 #include "tools/zip_pack.h"
@@ -13,29 +14,20 @@ namespace fs = std::filesystem;
 
 namespace mkdb_zip {
 
-bool read_file(const std::filesystem::path &path, std::string &data) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in)
-    return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0)
-    return false;
-  data.resize(std::size_t(size));
-  in.seekg(0);
-  return bool(in.read(data.data(), size)) && in.peek() == std::char_traits<char>::eof();
+bool read_file(const std::string &path, std::string &data) {
+  std::int64_t mtime;
+  return host_file::read_all(path, data, mtime);
 }
 
 namespace {
 
-std::time_t file_time(const fs::path &path) {
-  std::error_code ec;
-  const auto t = fs::last_write_time(path, ec);
-  if (ec)
-    return std::time(nullptr);
-  const auto system = std::chrono::system_clock::now() +
-                      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                          t - fs::file_time_type::clock::now());
-  return std::chrono::system_clock::to_time_t(system);
+// A file's bytes and the time it was last written; false when it cannot be read.
+bool read_file(const std::string &path, std::string &data, std::time_t &mtime) {
+  std::int64_t seconds;
+  if (!host_file::read_all(path, data, seconds))
+    return false;
+  mtime = std::time_t(seconds);
+  return true;
 }
 
 // A style file's text after conversion, with the notes it deserves.
@@ -50,114 +42,174 @@ std::string style_text(const mkdb_layout::Member &member, const std::string &raw
   return text.text;
 }
 
-// Adds bytes under `name`; false after an error message.
-bool add_bytes(zip_pack::Packer &packer, const std::string &archive, const std::string &name,
-               const std::string &data, std::time_t mtime, bool compress) {
-  if (zip_pack::add(packer, name, data, mtime, compress))
+// The buffers one packing keeps from member to member and archive to archive, so that
+// the heap does not grow and shrink for each.
+struct Buffers {
+  zip_pack::Packer model; // the model archive being made, in memory
+  std::string raw;        // a file as read
+  std::string data;       // a member's bytes
+};
+
+// The database being packed: in memory (fd -1), or streamed onto the file being written.
+struct Output {
+  zip_pack::Packer packer;
+  std::string name;          // the database as messages name it
+  std::string file;          // the file written to, for a failed write
+  bool write_failed = false; // the file refused bytes; packing goes on, unwritten, so
+                             // that every check still speaks, then this is reported
+};
+
+// Adds bytes under `name` to a model archive in memory; false after an error message.
+bool add_to_model(zip_pack::Packer &packer, const std::string &archive, const std::string &name,
+                  std::string_view data, std::time_t mtime) {
+  if (zip_pack::add(packer, name, data, mtime, true) == zip_pack::Result::ok)
     return true;
   mkdb_messages::error(archive + "/" + name + ": the archive would grow too large");
   return false;
 }
 
-// The bytes a member stands for; false after an error message.
-bool member_bytes(const mkdb_layout::Member &member, std::string &data, std::time_t &mtime) {
-  mtime = std::time(nullptr);
-  if (member.source == mkdb_layout::Source::bytes) {
-    data = member.data;
+// What a write to the file gave: a refused write is kept for the end, and the rest of
+// the database goes into memory, where it is dropped; false after an error message.
+bool written(Output &out, zip_pack::Result r, const std::string &what) {
+  if (r == zip_pack::Result::write_failed && out.packer.fd >= 0) {
+    out.write_failed = true;
+    out.packer.fd = -1;
+    out.packer.bytes.clear();
     return true;
   }
-  std::string raw;
-  if (!read_file(member.path, raw)) {
+  if (r == zip_pack::Result::ok)
+    return true;
+  mkdb_messages::error(what + ": the archive would grow too large");
+  return false;
+}
+
+// The bytes a member stands for, in buffers.data; false after an error message.
+bool member_bytes(const mkdb_layout::Member &member, Buffers &buffers, std::time_t &mtime) {
+  mtime = std::time(nullptr);
+  if (member.source == mkdb_layout::Source::bytes) {
+    buffers.data.assign(member.data);
+    return true;
+  }
+  if (!read_file(member.path, buffers.raw, mtime)) {
     mkdb_messages::error(member.label + ": cannot be read");
     return false;
   }
-  mtime = file_time(member.path);
-  data = member.source == mkdb_layout::Source::dos_text ? style_text(member, raw) : raw;
+  if (member.source == mkdb_layout::Source::dos_text)
+    buffers.data = style_text(member, buffers.raw);
+  else
+    buffers.data.swap(buffers.raw);
   return true;
 }
 
-// Builds one model archive in memory and gives its bytes; the packer and the texts are
-// kept from one archive to the next, so that the heap does not grow and shrink for each.
-bool model_archive_bytes(const mkdb_layout::ModelArchive &archive, std::string &bytes) {
-  static zip_pack::Packer packer;
-  static std::string data;
-  zip_pack::restart(packer);
+// Builds one model archive in memory; its bytes are in buffers.model.bytes.
+bool model_archive_bytes(const mkdb_layout::ModelArchive &archive, Buffers &buffers) {
+  zip_pack::restart(buffers.model);
   bool ok = true;
   for (const mkdb_layout::Member &member : archive.members) {
     std::time_t mtime;
-    if (!member_bytes(member, data, mtime) ||
-        !add_bytes(packer, archive.name, member.name, data, mtime, true))
+    if (!member_bytes(member, buffers, mtime) ||
+        !add_to_model(buffers.model, archive.name, member.name, buffers.data, mtime))
       ok = false;
     if (member.source == mkdb_layout::Source::dos_text)
       mkdb_messages::progress_step(archive.label);
   }
-  if (ok && !zip_pack::finish(packer)) {
+  if (ok && zip_pack::finish(buffers.model) != zip_pack::Result::ok) {
     mkdb_messages::error(archive.name + ": the archive would grow too large");
     ok = false;
   }
-  if (ok)
-    bytes.assign(packer.bytes);
   return ok;
 }
 
 // An existing model archive, stored as it is; a model archive made here otherwise.
-bool archive_bytes(const mkdb_layout::ModelArchive &archive, std::string &bytes,
-                   std::time_t &mtime) {
+bool archive_bytes(const mkdb_layout::ModelArchive &archive, Buffers &buffers,
+                   std::string_view &bytes, std::time_t &mtime) {
   mtime = std::time(nullptr);
-  if (archive.existing.empty())
-    return model_archive_bytes(archive, bytes);
-  if (!read_file(archive.existing, bytes)) {
+  if (archive.existing.empty()) {
+    if (!model_archive_bytes(archive, buffers))
+      return false;
+    bytes = buffers.model.bytes;
+    return true;
+  }
+  if (!read_file(archive.existing, buffers.data, mtime)) {
     mkdb_messages::error(archive.existing.string() + ": cannot be read");
     return false;
   }
-  mtime = file_time(archive.existing);
   for (int i = 0; i < archive.styles; ++i)
     mkdb_messages::progress_step(archive.label);
+  bytes = buffers.data;
   return true;
 }
 
-// Packs the manufacturer list and every model archive into bytes; false after an error
-// message.
-bool pack_database(const mkdb_layout::Database &db, const fs::path &output, std::string &bytes) {
-  zip_pack::Packer packer;
+// Packs the manufacturer list and every model archive into out; false after an error
+// message (a refused write is left in out.write_failed).
+bool pack_database(const mkdb_layout::Database &db, Output &out) {
+  Buffers buffers;
   mkdb_messages::progress_start(db.styles);
   bool ok = true;
-  std::string data;
   std::time_t mtime;
-  if (!member_bytes(db.manufacturer_list, data, mtime) ||
-      !add_bytes(packer, output.string(), db.manufacturer_list.name, data, mtime, true))
+  if (!member_bytes(db.manufacturer_list, buffers, mtime) ||
+      !written(out, zip_pack::add(out.packer, db.manufacturer_list.name, buffers.data, mtime, true),
+               out.name + "/" + db.manufacturer_list.name))
     ok = false;
   for (const mkdb_layout::ModelArchive &archive : db.archives) {
     if (!ok)
       break;
     // Model archives are already compressed: they are stored as they are.
-    if (!archive_bytes(archive, data, mtime) ||
-        !add_bytes(packer, output.string(), archive.name, data, mtime, false))
+    std::string_view bytes;
+    if (!archive_bytes(archive, buffers, bytes, mtime) ||
+        !written(out, zip_pack::add(out.packer, archive.name, bytes, mtime, false),
+                 out.name + "/" + archive.name))
       ok = false;
   }
-  if (ok && !zip_pack::finish(packer)) {
-    mkdb_messages::error(output.string() + ": the archive would grow too large");
+  if (ok && !written(out, zip_pack::finish(out.packer), out.name))
     ok = false;
-  }
-  zip_pack::release(packer);
-  if (ok)
-    bytes = std::move(packer.bytes);
+  zip_pack::release(buffers.model);
+  zip_pack::release(out.packer);
   return ok;
 }
 
 // A device or FIFO given as the output takes the packed bytes as it stands: it is never
-// replaced by a file, nor is anything made beside it.
+// replaced by a file, nor is anything made beside it. Nothing reaches it unless the whole
+// database was packed.
 bool write_to_device(const mkdb_layout::Database &db, const fs::path &device,
                      std::uintmax_t &size) {
-  std::string bytes;
-  if (!pack_database(db, device, bytes))
+  Output out;
+  out.name = device.string();
+  if (!pack_database(db, out))
     return false;
-  std::ofstream out(device, std::ios::binary | std::ios::app); // never truncates
-  if (!out.write(bytes.data(), std::streamsize(bytes.size())) || !out.flush()) {
+  std::ofstream file(device, std::ios::binary | std::ios::app); // never truncates
+  const std::string &bytes = out.packer.bytes;
+  if (!file.write(bytes.data(), std::streamsize(bytes.size())) || !file.flush()) {
     mkdb_messages::error(device.string() + ": cannot be written");
     return false;
   }
   size = bytes.size();
+  return true;
+}
+
+// Packs the database straight onto `partial`, made new; false after an error message,
+// with partial gone. A partial that cannot be made still has the tree packed (in memory,
+// then dropped), so that its checks speak before the failed write is told.
+bool write_partial(const mkdb_layout::Database &db, const fs::path &output, const fs::path &partial,
+                   std::uintmax_t &size) {
+  std::error_code ec;
+  fs::remove(partial, ec); // a link there goes itself, never what it names
+  Output out;
+  out.name = output.string();
+  out.file = partial.string();
+  out.packer.fd = host_file::create_new(out.file);
+  out.write_failed = out.packer.fd < 0;
+  const int fd = out.packer.fd;
+  const bool packed = pack_database(db, out);
+  const bool closed = fd < 0 || host_file::close(fd);
+  if (packed && (out.write_failed || !closed))
+    mkdb_messages::error(out.file + ": cannot be written");
+  if (!packed || out.write_failed || !closed) {
+    if (fd >= 0)
+      fs::remove(partial, ec);
+    return false;
+  }
+  size = out.packer.offset;
   return true;
 }
 
@@ -185,19 +237,9 @@ bool write_database(const mkdb_layout::Database &db, const fs::path &output, std
     mkdb_messages::error(partial.string() + ": is in the way and not a regular file");
     return false;
   }
-  std::string bytes;
-  if (!pack_database(db, output, bytes))
+  std::uintmax_t written = 0;
+  if (!write_partial(db, output, partial, written))
     return false;
-  fs::remove(partial, ec); // a link there goes itself, never what it names
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(bytes.data(), std::streamsize(bytes.size())) || !out.flush()) {
-      mkdb_messages::error(partial.string() + ": cannot be written");
-      out.close();
-      fs::remove(partial, ec);
-      return false;
-    }
-  }
   // Whatever took the name meanwhile must still be a regular file to be renamed over.
   const fs::file_status now = fs::status(target, ec);
   if (fs::exists(now) && !fs::is_regular_file(now)) {
@@ -211,7 +253,7 @@ bool write_database(const mkdb_layout::Database &db, const fs::path &output, std
     fs::remove(partial, ec);
     return false;
   }
-  size = bytes.size();
+  size = written;
   return true;
 }
 

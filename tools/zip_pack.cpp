@@ -1,5 +1,5 @@
-// The database builder's archives on the shared ZIP writer: packed whole in memory, and
-// plain ones only (no ZIP64): a member or a directory that would need more is refused.
+// The database builder's archives on the shared ZIP writer: plain ones only (no ZIP64),
+// so a member or a directory that would need more is refused before it is written.
 #include "tools/zip_pack.h"
 
 namespace zip_pack {
@@ -15,18 +15,17 @@ void restart(Packer &p) {
   zip_write::restart(p);
 }
 
-bool add(Packer &p, std::string_view name, std::string_view data, std::time_t mtime,
-         bool compress) {
+Result add(Packer &p, std::string_view name, std::string_view data, std::time_t mtime,
+           bool compress) {
   if (p.count >= plain_count_limit)
-    return false;
-  return zip_write::add_member(p, name, data, std::int64_t(mtime), compress) ==
-         zip_write::Result::ok;
+    return Result::too_large;
+  return zip_write::add_member(p, name, data, std::int64_t(mtime), compress);
 }
 
-bool finish(Packer &p) {
+Result finish(Packer &p) {
   if (p.offset >= limit32 || p.directory.size() >= limit32 - p.offset)
-    return false;
-  return zip_write::finish(p) == zip_write::Result::ok;
+    return Result::too_large;
+  return zip_write::finish(p);
 }
 
 void release(Packer &p) {

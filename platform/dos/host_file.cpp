@@ -190,19 +190,46 @@ bool close(int fd) {
   return succeed();
 }
 
-bool read_all(const std::string &host, std::string &text) {
+bool read_all(const std::string &host, std::string &text, std::int64_t &mtime) {
   int fd = open(host, 0);
   if (fd < 0)
     return false;
-  text.clear();
-  char buffer[65536];
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int e = dos_errors::from_last_errno();
+    ::close(fd);
+    return fail_with(e);
+  }
+  mtime = std::int64_t(st.st_mtim.tv_sec);
+  const bool regular = S_ISREG(st.st_mode);
+  // A regular file is read in one piece, one byte more than its size asked for; a read
+  // that falls short is its end. Anything else is read until it gives no more.
+  std::size_t got = 0;
+  text.resize(regular ? std::size_t(st.st_size) + 1 : 65536);
   long n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0)
-    text.append(buffer, std::size_t(n));
+  for (;;) {
+    if (got == text.size())
+      text.resize(text.size() * 2);
+    const std::size_t wanted = text.size() - got;
+    n = read(fd, text.data() + got, wanted);
+    if (n <= 0)
+      break;
+    got += std::size_t(n);
+    if (regular && std::size_t(n) < wanted) {
+      n = 0;
+      break;
+    }
+  }
+  text.resize(got);
   int read_error = error;
   ::close(fd);
   error = read_error;
   return n == 0;
+}
+
+bool read_all(const std::string &host, std::string &text) {
+  std::int64_t mtime;
+  return read_all(host, text, mtime);
 }
 
 bool remove(const std::string &host) {

@@ -36,6 +36,9 @@ std::int64_t seek(int fd, std::int64_t offset, int method); // 0 start, 1 curren
 bool close(int fd);
 // Reads a whole file into text; false when it cannot be opened or read.
 bool read_all(const std::string &host, std::string &text);
+// The same with the file's modification time (seconds since the epoch), in one open,
+// fstat and read for a regular file: for tools that read thousands of small files.
+bool read_all(const std::string &host, std::string &text, std::int64_t &mtime);
 // Deletes a regular file, or a symbolic link itself (never what it names). Anything
 // else, a directory, device, FIFO or socket, is refused with access denied.
 bool remove(const std::string &host);

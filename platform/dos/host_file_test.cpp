@@ -92,6 +92,25 @@ TEST_F(HostFile, OutputTruncatesUnlessAppending) {
   EXPECT_EQ(2, host_file::last_error());
 }
 
+TEST_F(HostFile, ReadsAWholeFileWithItsTime) {
+  // One buffer read into again and again, as a tool reading many files keeps it.
+  std::string text = std::string(300000, 'z');
+  for (std::size_t size :
+       {std::size_t(0), std::size_t(1), std::size_t(65536), std::size_t(200001)}) {
+    std::string written(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+      written[i] = char('a' + i % 23);
+    put(root + "/f", written);
+    ASSERT_TRUE(host_file::set_modification_time(root + "/f", 1700000000 + std::int64_t(size)));
+    std::int64_t mtime = 0;
+    ASSERT_TRUE(host_file::read_all(root + "/f", text, mtime)) << size;
+    EXPECT_EQ(text, written) << size;
+    EXPECT_EQ(mtime, 1700000000 + std::int64_t(size));
+  }
+  std::int64_t mtime = 0;
+  EXPECT_FALSE(host_file::read_all(root, text, mtime)); // a directory is not read
+}
+
 TEST_F(HostFile, NewFilesAndTemporariesBesideATarget) {
   put(root + "/old", "x");
   EXPECT_EQ(-1, host_file::create_new(root + "/old"));

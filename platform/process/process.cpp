@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -143,9 +146,41 @@ std::vector<char *> child_environment(const std::vector<EnvironmentEntry> &set,
   return out;
 }
 
+// The signals this process ignores now, from its status (SigIgn, a mask of signals 1-64
+// in hex): one read in place of a query of each signal. False when it cannot be read.
+bool ignored_now(std::uint64_t &mask) {
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  char text[4096];
+  std::size_t got = 0;
+  ssize_t n;
+  while (got < sizeof text - 1 &&
+         ((n = ::read(fd, text + got, sizeof text - 1 - got)) > 0 || (n < 0 && errno == EINTR)))
+    got += n > 0 ? std::size_t(n) : 0;
+  ::close(fd);
+  text[got] = '\0';
+  const char *line = std::strstr(text, "\nSigIgn:");
+  if (!line)
+    return false;
+  char *end = nullptr;
+  mask = std::strtoull(line + 8, &end, 16);
+  return end != line + 8;
+}
+
+// The child's signals: the defaults it must start with, and no signal blocked. posix_spawn's
+// child visits every signal; one in the default set costs it one call, any other a query
+// and, unless ignored, a reset. So every signal that is not ignored here goes into the set
+// too (a handled one gets its default at exec anyway), and an ignored one (other than
+// those above) stays ignored, as exec keeps it.
 void set_child_signals(posix_spawnattr_t &attr) {
   sigset_t defaults, none;
   sigemptyset(&defaults);
+  std::uint64_t ignored = 0;
+  if (ignored_now(ignored))
+    for (int sig = 1; sig < NSIG && sig <= 64; ++sig)
+      if (sig != SIGKILL && sig != SIGSTOP && !(ignored >> (sig - 1) & 1))
+        sigaddset(&defaults, sig); // refuses the C library's own signals, which it keeps
   for (int sig : child_default_signals)
     sigaddset(&defaults, sig);
   sigemptyset(&none);

@@ -121,11 +121,17 @@ TEST(Process, CapturedOutputReachesTheSink) {
   unlink(pid_file.c_str());
 }
 
+void on_signal(int) {}
+
 // The child starts with the default action for the signals the parent ignores or
 // handles, and the parent ignores the terminal's interrupt and quit only while it waits.
+// Any other signal the parent ignores stays ignored, as across an exec; a handled one
+// gets its default.
 TEST(Process, SignalActions) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGHUP, SIG_IGN);
+  std::signal(SIGUSR1, SIG_IGN);
+  std::signal(SIGUSR2, on_signal);
   std::string out = temp_file();
   // The child interrupts the parent (which must survive) and records its own ignore mask.
   process::SpawnResult r =
@@ -134,9 +140,12 @@ TEST(Process, SignalActions) {
   std::string line = read_all(out);
   ASSERT_EQ(0u, line.rfind("SigIgn:", 0)) << line;
   unsigned long long ignored = std::strtoull(line.c_str() + 7, nullptr, 16);
-  for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM})
+  for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM, SIGUSR2})
     EXPECT_EQ(0u, ignored & (1ull << (sig - 1))) << "signal " << sig;
+  EXPECT_NE(0u, ignored & (1ull << (SIGUSR1 - 1)));
   unlink(out.c_str());
+  std::signal(SIGUSR1, SIG_DFL);
+  std::signal(SIGUSR2, SIG_DFL);
 
   struct sigaction now;
   sigaction(SIGINT, nullptr, &now);
