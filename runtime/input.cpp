@@ -86,7 +86,12 @@ std::uint8_t wait_for_key() {
     if (call_state::call_lost)
       return key_call_ended;
 
-    if (local_screen::key_pressed()) {
+    // With a caller's key already at hand the local keyboard is looked at as during
+    // output (every few milliseconds): typing ahead costs no keyboard look per key, and a
+    // sysop's key still comes first within moments.
+    const bool local_key = port::input_waiting() ? local_screen::key_pressed_during_output()
+                                                 : local_screen::key_pressed();
+    if (local_key) {
       key_from_remote = false;
       std::uint8_t k = local_screen::read_key();
       if (k == 0) {
@@ -166,7 +171,10 @@ std::uint8_t key_source() {
       return std::uint8_t(k);
     }
   }
-  port::com_drain();
+  // What was sent leaves before the door waits for the caller; a key that is already
+  // there needs no wait, so a caller's typing ahead is not answered by a drain per key.
+  if (!port::input_waiting())
+    port::com_drain();
   port::pause_char = 255; // a Ctrl-S typed now is a key, not a pause request
   return wait_for_key();
 }
