@@ -194,7 +194,7 @@ void display_line(std::string_view text) {
 }
 
 void clear_screen() {
-  display_text("\x1b[2J");
+  display_text(clear_sequence);
 }
 
 void show_pending() {

@@ -43,7 +43,12 @@ void beep();
 // CR LF, counts the line, checks the carrier.
 void new_line();
 void display_line(std::string_view text);
-// ESC "[2J", whatever ansi_enabled says.
+// The door's own clear: erase the screen, then home the cursor. Terminals of the xterm
+// family leave the cursor where it was on ESC [2J, so without the home every screen
+// after a clear would be drawn from wherever the last one ended. Display files pass as
+// the sysop wrote them.
+inline constexpr std::string_view clear_sequence = "\x1b[2J\x1b[H";
+// Sends clear_sequence, whatever ansi_enabled says (callers test it themselves).
 void clear_screen();
 // Shows everything written so far: draws the local screen and puts on the caller's line
 // what it still holds. Every wait, timed or for a key, calls it before it sleeps.

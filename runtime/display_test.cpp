@@ -260,6 +260,17 @@ TEST_F(Display, ClearScreenLineRestartsTheCount) {
   EXPECT_EQ(display::line_count, 6);
 }
 
+// The door's own clear homes the cursor as well (xterm-family terminals keep it where it
+// was on ESC [2J alone); a display file's clear passes as the sysop wrote it.
+TEST_F(Display, TheDoorsClearHomesTheCursorAFilesPassesAsWritten) {
+  display::clear_screen();
+  EXPECT_EQ(line.sent, "\x1b[2J\x1b[H");
+  line = {};
+  display::display_file(write_file("CLS", "\x1b[2Jhello\r\n"), 1);
+  EXPECT_NE(line.sent.find("\x1b[2Jhello\r\n"), std::string::npos) << line.sent;
+  EXPECT_EQ(line.sent.find("\x1b[H"), std::string::npos) << line.sent;
+}
+
 TEST_F(Display, AnsweringNStopsTheFile) {
   pcboard_io::pcb_user.page_length = 11;
   std::string text;
