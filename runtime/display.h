@@ -18,7 +18,8 @@ struct Values {
   // The last colour sequence handed out ("none" at start, so the first request yields one).
   ShortText<8> last_colour = "none";
   // Lines shown since the last pause; >= 2000: output cancelled (only a cancel sets
-  // it: counting stops at 1999); -30000: non-stop.
+  // it: counting stops at 1999); -30000: non-stop (and -1000 while the log-off text is
+  // shown): a negative count is not counted, it lasts until a prompt sets a new count.
   std::int16_t line_count = 0;
 };
 extern Values values;
