@@ -66,6 +66,15 @@ void wait_for_next_second() {
   pc_clock::clock().wait(ms, fds, n);
 }
 
+// Takes the first stuffed key, when there is one.
+bool take_stuffed_key(std::uint8_t &k) {
+  if (type_ahead.empty())
+    return false;
+  k = std::uint8_t(type_ahead[0]);
+  type_ahead = type_ahead.view().substr(1);
+  return true;
+}
+
 // The wait of get_key after every stuffed or file key has been taken.
 std::uint8_t wait_for_key() {
   std::int32_t start = util::second_of_day();
@@ -109,7 +118,12 @@ std::uint8_t wait_for_key() {
           return key_call_ended;
       }
       const bool ready = port::com_char_ready();
-      line_watch::apply_line_cancel(); // a Ctrl-K taken in on the line
+      // A Ctrl-K taken in on the line while the door waits: the CR it stuffs ends the
+      // line input under way now, before any key typed after it.
+      line_watch::apply_line_cancel();
+      std::uint8_t stuffed;
+      if (take_stuffed_key(stuffed))
+        return stuffed;
       if (ready) {
         const std::uint8_t k = port::com_read_char();
         if (k != key_call_ended) {
@@ -159,11 +173,9 @@ std::uint8_t wait_for_key() {
 }
 
 std::uint8_t key_source() {
-  if (!type_ahead.empty()) {
-    const std::uint8_t k = std::uint8_t(type_ahead[0]);
-    type_ahead = type_ahead.view().substr(1);
-    return k;
-  }
+  std::uint8_t stuffed;
+  if (take_stuffed_key(stuffed))
+    return stuffed;
   if (chat_shell::input_file_active) {
     const int k = chat_shell::input_file_key();
     if (k >= 0) {
@@ -222,6 +234,12 @@ std::uint8_t get_key() {
 void read_line(std::string &buffer, int max) {
   buffer.clear();
   display::show_default_colour();
+  // One rule for a cancel's stuffed CR: a cancel that reached the door before this input
+  // began stopped output only, and its CR is dropped here; one that comes while the input
+  // waits ends it at once (get_key). What the line holds is taken in first, so that the
+  // rule goes by when the caller's Ctrl-K arrived, not by when the door looked.
+  port::com_char_ready();
+  line_watch::apply_line_cancel();
   if (display::line_count > 1000)
     type_ahead.clear(); // not the CR of a cancelled output
   display::line_count = 1;
