@@ -134,12 +134,13 @@ private:
 };
 
 // The door's processor time for the flood below is bounded at 1 s in an optimised build;
-// under a sanitizer or without optimisation every byte costs several times as much.
+// under a sanitizer or without optimisation every byte costs many times as much (the
+// fault this guards against cost 37 s in an optimised build).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
-constexpr double flood_cpu_limit = 8.0;
+constexpr double flood_cpu_limit = 20.0;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr double flood_cpu_limit = 8.0;
+constexpr double flood_cpu_limit = 20.0;
 #else
 constexpr double flood_cpu_limit = 1.0;
 #endif
