@@ -120,9 +120,12 @@ void show_line_end_locally() {
 
 // Counts a shown line. Counting alone never reaches the cancel value: it stops one
 // below it (far above any page length, so paging still comes), and a cancelled
-// count stays cancelled. Only a cancel stops the output, never a long file.
+// count stays cancelled. Only a cancel stops the output, never a long file. A
+// negative count is a non-stop state (the caller's NS, the log-off text): lines leave
+// it as it is, so however long the output no "More:" comes until the next prompt or
+// pause sets a count again.
 void count_line() {
-  if (line_count < lines_cancelled - 1)
+  if (line_count >= 0 && line_count < lines_cancelled - 1)
     line_count = std::int16_t(line_count + 1);
 }
 
@@ -194,7 +197,7 @@ void display_line(std::string_view text) {
 }
 
 void clear_screen() {
-  display_text("\x1b[2J");
+  display_text(clear_sequence);
 }
 
 void show_pending() {

@@ -18,7 +18,8 @@ struct Values {
   // The last colour sequence handed out ("none" at start, so the first request yields one).
   ShortText<8> last_colour = "none";
   // Lines shown since the last pause; >= 2000: output cancelled (only a cancel sets
-  // it: counting stops at 1999); -30000: non-stop.
+  // it: counting stops at 1999); -30000: non-stop (and -1000 while the log-off text is
+  // shown): a negative count is not counted, it lasts until a prompt sets a new count.
   std::int16_t line_count = 0;
 };
 extern Values values;
@@ -43,7 +44,12 @@ void beep();
 // CR LF, counts the line, checks the carrier.
 void new_line();
 void display_line(std::string_view text);
-// ESC "[2J", whatever ansi_enabled says.
+// The door's own clear: erase the screen, then home the cursor. Terminals of the xterm
+// family leave the cursor where it was on ESC [2J, so without the home every screen
+// after a clear would be drawn from wherever the last one ended. Display files pass as
+// the sysop wrote them.
+inline constexpr std::string_view clear_sequence = "\x1b[2J\x1b[H";
+// Sends clear_sequence, whatever ansi_enabled says (callers test it themselves).
 void clear_screen();
 // Shows everything written so far: draws the local screen and puts on the caller's line
 // what it still holds. Every wait, timed or for a key, calls it before it sleeps.

@@ -260,6 +260,17 @@ TEST_F(Display, ClearScreenLineRestartsTheCount) {
   EXPECT_EQ(display::line_count, 6);
 }
 
+// The door's own clear homes the cursor as well (xterm-family terminals keep it where it
+// was on ESC [2J alone); a display file's clear passes as the sysop wrote it.
+TEST_F(Display, TheDoorsClearHomesTheCursorAFilesPassesAsWritten) {
+  display::clear_screen();
+  EXPECT_EQ(line.sent, "\x1b[2J\x1b[H");
+  line = {};
+  display::display_file(write_file("CLS", "\x1b[2Jhello\r\n"), 1);
+  EXPECT_NE(line.sent.find("\x1b[2Jhello\r\n"), std::string::npos) << line.sent;
+  EXPECT_EQ(line.sent.find("\x1b[H"), std::string::npos) << line.sent;
+}
+
 TEST_F(Display, AnsweringNStopsTheFile) {
   pcboard_io::pcb_user.page_length = 11;
   std::string text;
@@ -282,7 +293,7 @@ TEST_F(Display, LongFileWithoutPausesIsShownToItsEnd) {
   struct Case {
     int page;
     std::int16_t start;
-    int shows; // 16 shows take the non-stop count past 32000 lines
+    int shows; // 16 shows: more than 32000 lines of non-stop output
   } cases[] = {{0, 0, 2}, {10, 0, 1}, {0, display::lines_non_stop, 16}};
   for (const Case &c : cases) {
     pcboard_io::pcb_user.page_length = std::uint8_t(c.page);
@@ -298,6 +309,38 @@ TEST_F(Display, LongFileWithoutPausesIsShownToItsEnd) {
   display::new_line();
   EXPECT_GE(display::line_count, display::lines_cancelled);
   EXPECT_TRUE(display::check_more());
+}
+
+// Non-stop lasts however long the output: after an NS answer a file of 40,000 lines
+// brings no "More:" (its count once came back up to the page length after 30,000), and
+// the next prompt's line input gives the pause back.
+TEST_F(Display, NonStopOutlastsAnyCountUntilTheNextPrompt) {
+  std::string text;
+  for (int i = 1; i <= 40000; ++i)
+    text += "line " + std::to_string(i) + "\r\n";
+  const std::string f = write_file("LONG", text);
+  auto prompts = [&] {
+    int n = 0;
+    for (std::size_t p = 0; (p = line.sent.find("More:", p)) != std::string::npos; ++p)
+      ++n;
+    return n;
+  };
+  pcboard_io::pcb_user.page_length = 24;
+  display::line_count = 25;
+  line.received = "NS\rN\r"; // NS at the first pause; N would end a second one
+  display::display_file(f, 1);
+  EXPECT_EQ(prompts(), 1);
+  EXPECT_NE(line.sent.find("line 40000\r\n"), std::string::npos);
+  EXPECT_EQ(display::line_count, display::lines_non_stop);
+
+  std::string answer;
+  input::read_line(answer, 10); // the next prompt's input: N and Enter
+  line = {};
+  line.received = "N\r";
+  display::display_file(f, 1);
+  EXPECT_EQ(prompts(), 1);
+  EXPECT_NE(line.sent.find("line 24\r\n"), std::string::npos);
+  EXPECT_EQ(line.sent.find("line 25\r\n"), std::string::npos);
 }
 
 // The log-off file is shown after the runtime has ended the call, as long as the

@@ -66,6 +66,15 @@ void wait_for_next_second() {
   pc_clock::clock().wait(ms, fds, n);
 }
 
+// Takes the first stuffed key, when there is one.
+bool take_stuffed_key(std::uint8_t &k) {
+  if (type_ahead.empty())
+    return false;
+  k = std::uint8_t(type_ahead[0]);
+  type_ahead = type_ahead.view().substr(1);
+  return true;
+}
+
 // The wait of get_key after every stuffed or file key has been taken.
 std::uint8_t wait_for_key() {
   std::int32_t start = util::second_of_day();
@@ -86,7 +95,12 @@ std::uint8_t wait_for_key() {
     if (call_state::call_lost)
       return key_call_ended;
 
-    if (local_screen::key_pressed()) {
+    // With a caller's key already at hand the local keyboard is looked at as during
+    // output (every few milliseconds): typing ahead costs no keyboard look per key, and a
+    // sysop's key still comes first within moments.
+    const bool local_key = port::input_waiting() ? local_screen::key_pressed_during_output()
+                                                 : local_screen::key_pressed();
+    if (local_key) {
       key_from_remote = false;
       std::uint8_t k = local_screen::read_key();
       if (k == 0) {
@@ -104,7 +118,12 @@ std::uint8_t wait_for_key() {
           return key_call_ended;
       }
       const bool ready = port::com_char_ready();
-      line_watch::apply_line_cancel(); // a Ctrl-K taken in on the line
+      // A Ctrl-K taken in on the line while the door waits: the CR it stuffs ends the
+      // line input under way now, before any key typed after it.
+      line_watch::apply_line_cancel();
+      std::uint8_t stuffed;
+      if (take_stuffed_key(stuffed))
+        return stuffed;
       if (ready) {
         const std::uint8_t k = port::com_read_char();
         if (k != key_call_ended) {
@@ -154,11 +173,9 @@ std::uint8_t wait_for_key() {
 }
 
 std::uint8_t key_source() {
-  if (!type_ahead.empty()) {
-    const std::uint8_t k = std::uint8_t(type_ahead[0]);
-    type_ahead = type_ahead.view().substr(1);
-    return k;
-  }
+  std::uint8_t stuffed;
+  if (take_stuffed_key(stuffed))
+    return stuffed;
   if (chat_shell::input_file_active) {
     const int k = chat_shell::input_file_key();
     if (k >= 0) {
@@ -166,7 +183,10 @@ std::uint8_t key_source() {
       return std::uint8_t(k);
     }
   }
-  port::com_drain();
+  // What was sent leaves before the door waits for the caller; a key that is already
+  // there needs no wait, so a caller's typing ahead is not answered by a drain per key.
+  if (!port::input_waiting())
+    port::com_drain();
   port::pause_char = 255; // a Ctrl-S typed now is a key, not a pause request
   return wait_for_key();
 }
@@ -214,6 +234,12 @@ std::uint8_t get_key() {
 void read_line(std::string &buffer, int max) {
   buffer.clear();
   display::show_default_colour();
+  // One rule for a cancel's stuffed CR: a cancel that reached the door before this input
+  // began stopped output only, and its CR is dropped here; one that comes while the input
+  // waits ends it at once (get_key). What the line holds is taken in first, so that the
+  // rule goes by when the caller's Ctrl-K arrived, not by when the door looked.
+  port::com_char_ready();
+  line_watch::apply_line_cancel();
   if (display::line_count > 1000)
     type_ahead.clear(); // not the CR of a cancelled output
   display::line_count = 1;

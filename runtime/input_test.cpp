@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -199,6 +200,47 @@ TEST_F(Input, CancelledOutputDropsTheStuffedReturn) {
   line_watch::cancel_output();
   EXPECT_EQ(read("ok\r", 255), "ok");
   EXPECT_EQ(display::line_count, 1);
+}
+
+// A clock whose waits are when the caller's bytes arrive: each wait of the door's hands
+// the line the next of the given pieces.
+struct ArrivalClock : pc_clock::FakeClock {
+  endpoint::FakeEndpoint *line = nullptr;
+  std::vector<std::string> pieces;
+  int wait(int ms, const int *fds, int nfds) override {
+    if (!pieces.empty()) {
+      line->received += pieces.front();
+      pieces.erase(pieces.begin());
+    }
+    return FakeClock::wait(ms, fds, nfds);
+  }
+};
+
+// The caller's Ctrl-K on the direct driver, in both orders. One that reached the door
+// before the line input began (not yet taken in) stopped output only: the input drops its
+// CR and takes the caller's keys. One that comes while the input waits ends it at once,
+// with what was typed; the keys typed after it are the prompt's next answer.
+TEST_F(Input, CtrlKBeforeTheInputIsDroppedAndDuringItEndsIt) {
+  call_state::bios_driver = false;
+  display::line_count = 5;
+  EXPECT_EQ(read("\x0b"
+                 "ab\r",
+                 255),
+            "ab");
+  EXPECT_EQ(display::line_count, 1);
+
+  ArrivalClock arrivals;
+  arrivals.line = &line;
+  arrivals.pieces = {"\x0b", "cd\r"};
+  pc_clock::set_clock(&arrivals);
+  line = {};
+  line.received = "ab";
+  input::prompt_and_read("Pick:", "(Q)uit? ");
+  pc_clock::set_clock(&clock);
+  EXPECT_EQ(input::input_text.str(), "CD");
+  const std::size_t first = line.sent.find("Pick:");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(line.sent.find("Pick:", first + 1), std::string::npos) << "asked again";
 }
 
 TEST_F(Input, LostCallGivesTheOneCharacterLine) {

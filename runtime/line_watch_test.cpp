@@ -31,9 +31,11 @@ TEST_F(DirectLine, PauseHoldsOutputUntilTheNextByteWhichNeverArrives) {
 TEST_F(DirectLine, CtrlKStopsTheDisplayAndEndsTheNextLineInput) {
   display::display_text("shown");
   line.received = "\x0bz";
-  EXPECT_EQ('z', input::get_key());
+  // Taken in while the door waits for a key: the stuffed CR comes first, then the key
+  // typed after the Ctrl-K.
+  EXPECT_EQ('\r', input::get_key());
   EXPECT_EQ(display::line_count, display::lines_cancelled);
-  EXPECT_EQ(input::type_ahead.view(), "\r");
+  EXPECT_EQ('z', input::get_key());
   EXPECT_EQ(line.sent, "shown");
 }
 

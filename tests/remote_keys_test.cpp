@@ -93,7 +93,7 @@ TEST_F(RemoteKeys, CtrlSPausesAndTheNextByteOnlyResumes) {
 }
 
 // Ctrl-K while a long welcome is on its way: what waits is thrown away and the file
-// stops at once; the door goes on to its prompt.
+// stops at once; the door goes on to its prompt, which waits for the caller's Enter.
 TEST_F(RemoteKeys, CtrlKStopsALongFileAtOnce) {
   board.write_users({{"SYSOP", 100}, {"JANE DOE", 10, 0}});
   write_long_welcome();
@@ -102,9 +102,11 @@ TEST_F(RemoteKeys, CtrlKStopsALongFileAtOnce) {
   caller.type("\x0b");
   ASSERT_TRUE(caller.next("Press (Enter)", std::chrono::seconds(30)));
   EXPECT_EQ(caller.seen().find("WELCOME LINE 30000 "), std::string::npos);
-  // The cancel's Enter may end the pause by itself; else the caller presses it.
-  if (!caller.next("Select a number", std::chrono::seconds(2)))
-    caller.type("\r");
+  // The cancel came before the pause's input began: its stuffed Enter is dropped there,
+  // and only the caller's own Enter goes on.
+  EXPECT_FALSE(caller.next("Select a number", std::chrono::seconds(2)))
+      << "the cancel's Enter answered the pause";
+  caller.type("\r");
   ASSERT_TRUE(caller.next("Select a number")) << caller.seen().substr(caller.seen().size() - 300);
   caller.type("Q\r");
   EXPECT_EQ(finish_door(), 0);

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
+#include <sstream>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -44,34 +45,41 @@ public:
   bool saw_ff() const { return saw_ff_; }
 
 private:
+  // Both ways at once, as a client does: what waits for the door's socket is sent as the
+  // socket takes it, and the door's output is read meanwhile (a blocking send while the
+  // door itself waits to send would hold both sides).
   void run() {
     char buf[4096];
+    std::string to_net;
     for (;;) {
-      pollfd p[3] = {{net_, POLLIN, 0}, {tty_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      const short tty_events = to_net.size() < (1 << 16) ? POLLIN : 0;
+      pollfd p[3] = {{net_, short(POLLIN | (to_net.empty() ? 0 : POLLOUT)), 0},
+                     {tty_, tty_events, 0},
+                     {wake_[0], POLLIN, 0}};
       if (poll(p, 3, -1) < 0)
         continue;
       if (p[2].revents)
         return;
-      if (p[0].revents) {
+      if (p[0].revents & POLLIN) {
         const ssize_t n = read(net_, buf, sizeof buf);
         if (n <= 0)
           return;
         const std::string data = decode(std::string_view(buf, std::size_t(n)));
         (void)!write(tty_, data.data(), data.size());
       }
+      if (p[0].revents & POLLOUT) {
+        const ssize_t w = send(net_, to_net.data(), to_net.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (w < 0 && errno != EAGAIN && errno != EINTR)
+          return;
+        if (w > 0)
+          to_net.erase(0, std::size_t(w));
+      }
       if (p[1].revents & POLLIN) {
         const ssize_t n = read(tty_, buf, sizeof buf);
-        std::string out;
         for (ssize_t i = 0; i < n; ++i) {
-          out += buf[i];
+          to_net += buf[i];
           if (static_cast<unsigned char>(buf[i]) == 0xFF)
-            out += buf[i];
-        }
-        for (std::size_t at = 0; at < out.size();) {
-          const ssize_t w = send(net_, out.data() + at, out.size() - at, MSG_NOSIGNAL);
-          if (w <= 0)
-            return;
-          at += std::size_t(w);
+            to_net += buf[i];
         }
       }
     }
@@ -125,8 +133,59 @@ private:
   std::thread thread_;
 };
 
+// The door's processor time for the flood below is bounded at 1 s in an optimised build;
+// under a sanitizer or without optimisation every byte costs many times as much (the
+// fault this guards against cost 37 s in an optimised build).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
+constexpr double flood_cpu_limit = 20.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr double flood_cpu_limit = 20.0;
+#else
+constexpr double flood_cpu_limit = 1.0;
+#endif
+#else
+constexpr double flood_cpu_limit = 1.0;
+#endif
+
+// The processor time a process has used so far, all its threads, in seconds.
+double cpu_seconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos)
+    return -1;
+  // After the name: state (field 3) and so on; utime and stime are fields 14 and 15.
+  std::istringstream rest(line.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i)
+    if (i >= 14)
+      ticks += std::stod(field);
+  return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
 class RemoteLines : public RemoteCaller {
 protected:
+  // Two megabytes of NUL bytes at the manufacturer list, a key the line editor refuses
+  // (and answers) byte by byte: the door gets through them in well under a second of its
+  // processor time (it took half a minute when it read and answered each byte with system
+  // calls of its own) and then takes the caller's real answer.
+  void flood_of_refused_keys_at_a_prompt() {
+    answer("Press (Enter)", "\r");
+    ASSERT_TRUE(caller.next("Select a number (Q=Exit): ")) << caller.seen();
+    const double before = cpu_seconds(door_pid);
+    caller.type(std::string(std::size_t(2) << 20, '\0'));
+    caller.type("1\r");
+    ASSERT_TRUE(caller.next("Camaro", std::chrono::seconds(120)));
+    const double used = cpu_seconds(door_pid) - before;
+    EXPECT_LT(used, flood_cpu_limit) << "seconds of the door's processor time";
+    ASSERT_TRUE(caller.next("Select a number (Q=Exit): "));
+    caller.type("Q\r");
+    EXPECT_EQ(finish_door(), 0);
+  }
+
   // The door as an ssh login starts a forced command: a session of its own with the
   // pty's slave as its controlling terminal and as standard input, output and error.
   void start_door_on_stdio() {
@@ -240,6 +299,28 @@ TEST_F(RemoteLines, RealTelnetClientWalksToTheManufacturerList) {
   EXPECT_EQ(screen.substr(shown + typed.size(), end - shown - typed.size()).find_first_not_of(' '),
             std::string::npos)
       << screen;
+}
+
+TEST_F(RemoteLines, AFloodOfRefusedKeysOnAPtyCostsTheDoorLittle) {
+  make_board();
+  start_on_pty();
+  flood_of_refused_keys_at_a_prompt();
+}
+
+TEST_F(RemoteLines, AFloodOfRefusedKeysOnTelnetCostsTheDoorLittle) {
+  make_board();
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  constexpr int door_fd = 5;
+  const int door_end = sv[1];
+  start_door(door_env("telnet:" + std::to_string(door_fd)),
+             [door_end] { dup2(door_end, door_fd); });
+  close(sv[1]);
+  {
+    TelnetShim client(sv[0], caller.slave_path());
+    flood_of_refused_keys_at_a_prompt();
+  }
+  close(sv[0]);
 }
 
 } // namespace

@@ -19,9 +19,9 @@ constexpr int write_idle_waits = 10;
 enum class LineKind { raw, telnet };
 
 // One caller's line. Reads never block: read gives what has arrived (up to max bytes, 0
-// when nothing has). write takes every byte, waiting only while the line takes nothing;
-// it may hold the last few KiB back until flush, so whoever waits for the caller flushes
-// first.
+// when nothing has); the line itself is read a block at a time, whatever max is. write takes every
+// byte, waiting only while the line takes nothing; it may hold the last few KiB back until flush,
+// so whoever waits for the caller flushes first.
 struct Endpoint {
   virtual ~Endpoint() = default;
   virtual std::size_t read(std::uint8_t *into, std::size_t max) = 0;
@@ -47,6 +47,9 @@ struct Endpoint {
     (void)ms;
     return true;
   }
+  // Bytes the caller sent that the endpoint has read and not yet handed on: read gives
+  // them without asking the line.
+  virtual std::size_t buffered() const { return 0; }
   // Raises DTR (and RTS) on a serial line; nothing elsewhere.
   virtual void raise_dtr() {}
   // The descriptor an outside program is handed for the line (VELMORAN_LINE_FD), or -1
@@ -81,6 +84,7 @@ struct FakeEndpoint final : Endpoint {
   std::size_t write_some(std::string_view bytes) override;
   bool flush() override;
   bool wait_writable(int) override { return carrier && room > 0; }
+  std::size_t buffered() const override { return received.size(); }
   void raise_dtr() override { ++dtr_raised; }
 
 private:

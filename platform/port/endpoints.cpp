@@ -9,6 +9,7 @@
 #include "platform/port/telnet_session.h"
 #include "platform/port/utf8_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,9 @@ constexpr std::size_t hold_limit = 16384;
 constexpr std::size_t serial_hold_limit = 1;
 using endpoint::write_idle_waits;
 using endpoint::write_wait_ms;
+// The caller's bytes are read from the line in blocks of this size into the endpoint's
+// own buffer and handed on from there as the port asks for them.
+constexpr std::size_t read_block = 4096;
 
 // While a line's carrier is there it is looked at again (a poll or the modem status
 // request) only after this long: a display asks with every line it sends. A line found
@@ -125,7 +129,9 @@ struct DescriptorLine final : endpoint::Endpoint {
   bool utf8 = false;
   telnet_session::Session session;
   utf8_line::Decoder decoder;
-  std::string held; // translated output not yet on the line
+  std::string held;  // translated output not yet on the line
+  std::string inbox; // the caller's bytes read and decoded, from inbox_at on not handed on
+  std::size_t inbox_at = 0;
   mutable bool gone = false;
   mutable std::int64_t carrier_seen_ns = -1; // when the carrier was last found there
   std::size_t gather = hold_limit;           // write() pushes once this much is held
@@ -199,28 +205,44 @@ struct DescriptorLine final : endpoint::Endpoint {
     held += line_kind == LineKind::telnet ? telnet_session::output(out) : out;
   }
 
-  std::size_t read(std::uint8_t *into, std::size_t max) override {
-    if (gone || in_fd < 0 || max == 0)
-      return 0;
-    ssize_t n = in_socket ? ::recv(in_fd, into, max, MSG_DONTWAIT) : ::read(in_fd, into, max);
+  // One read of the line into the (handed-on) inbox, decoded: false when nothing came.
+  // Telnet commands and split sequences are kept in the decoders between blocks.
+  bool fill_inbox() {
+    char block[read_block];
+    const ssize_t n = in_socket ? ::recv(in_fd, block, sizeof block, MSG_DONTWAIT)
+                                : ::read(in_fd, block, sizeof block);
     if (n <= 0) {
       if (n == 0 || !would_block(errno))
         gone = true; // end of file, EIO on a pty whose master closed, a reset socket
-      return 0;
+      return false;
     }
-    if (line_kind != LineKind::telnet && !utf8)
-      return std::size_t(n);
-    std::string data(reinterpret_cast<const char *>(into), std::size_t(n));
+    inbox_at = 0;
+    inbox.assign(block, std::size_t(n));
     if (line_kind == LineKind::telnet) {
       std::string replies;
-      data = telnet_session::input(session, data, replies);
+      inbox = telnet_session::input(session, inbox, replies);
       held += replies; // answers go out before any later output
       push_held();
     }
     if (utf8)
-      data = utf8_line::to_cp437(decoder, data);
-    std::memcpy(into, data.data(), data.size()); // never longer than what was read
-    return data.size();
+      inbox = utf8_line::to_cp437(decoder, inbox);
+    return true;
+  }
+
+  std::size_t buffered() const override { return inbox.size() - inbox_at; }
+
+  std::size_t read(std::uint8_t *into, std::size_t max) override {
+    if (in_fd < 0 || max == 0)
+      return 0;
+    // A block of nothing but telnet commands or a sequence's first bytes gives no byte:
+    // the line is read again.
+    while (buffered() == 0)
+      if (gone || !fill_inbox())
+        return 0;
+    const std::size_t n = std::min(max, buffered());
+    std::memcpy(into, inbox.data() + inbox_at, n);
+    inbox_at += n;
+    return n;
   }
 
   // The queued sends of the port's interrupt-style driver: what the line takes now, with
@@ -337,6 +359,8 @@ struct DescriptorLine final : endpoint::Endpoint {
     if (in_fd < 0)
       return;
     held.clear();
+    inbox.clear();
+    inbox_at = 0;
     stop_sender();
     switch (hang) {
     case HangUp::shutdown:

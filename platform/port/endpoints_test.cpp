@@ -374,6 +374,47 @@ TEST(Utf8Endpoint, GlyphsOutAndSplitSequencesIn) {
   EXPECT_EQ("\xc9\x82", read_line(*line, 2));
 }
 
+// The BIOS driver's way: bytes asked for one at a time (each read gives at most one) until
+// want have come or the deadline.
+std::string read_one_by_one(Endpoint &line, std::size_t want) {
+  std::string got;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+  while (got.size() < want && std::chrono::steady_clock::now() < end) {
+    std::uint8_t buffer[8] = {};
+    const std::size_t n = line.read(buffer, 1);
+    EXPECT_LE(n, 1u);
+    if (n == 0) {
+      pollfd p{line.wait_fd(), POLLIN, 0};
+      poll(&p, 1, 100);
+    }
+    got.append(reinterpret_cast<char *>(buffer), std::min<std::size_t>(n, 1));
+  }
+  return got;
+}
+
+// The line is read a block at a time and handed on as the driver asks: a UTF-8 sequence
+// split between the caller's sends or between the endpoint's own blocks still decodes,
+// IAC IAC split likewise is one 0xFF, and a sequence broken off gives its '?'s one at a
+// time, never more bytes than were asked for.
+TEST(Utf8Endpoint, SplitSequencesAcrossBlocksHandedOnOneByOne) {
+  Pair pair;
+  auto line = open_line(pair.name("telnet:"), Charset::utf8);
+  ASSERT_TRUE(line);
+  EXPECT_EQ("\xff\xfb\x01\xff\xfb\x03", read_from(pair.fd[1], 6)); // the door's offer
+  send_to(pair.fd[1], "a\xe2\x95");
+  EXPECT_EQ("a", read_one_by_one(*line, 1));
+  send_to(pair.fd[1], "\x94\xff");
+  EXPECT_EQ("\xc9", read_one_by_one(*line, 1));
+  // The second half of IAC IAC (0xFF is no UTF-8: '?'), then a sequence cut short by 'b'.
+  send_to(pair.fd[1], "\xff\xe2\x95"
+                      "b");
+  EXPECT_EQ("???b", read_one_by_one(*line, 4));
+  // The endpoint's block ends inside the sequence.
+  send_to(pair.fd[1], std::string(4095, 'x') + "\xe2\x95\x94y");
+  EXPECT_EQ(std::string(4095, 'x') + "\xc9y", read_one_by_one(*line, 4097));
+  EXPECT_EQ(0u, line->buffered());
+}
+
 // The child's checks, as exit codes: 0 when all held.
 int stdio_child(int master, int slave, bool hang_up_itself) {
   close(master); // the caller's side is the parent's alone

@@ -36,19 +36,23 @@ bool line_in_use() {
 
 // Takes in what has arrived. The BIOS driver polls one byte at a time, only while the
 // receive ring is empty, and treats none specially; the direct driver takes in every
-// byte that has arrived, as its interrupt would have, and judges each.
+// byte that has arrived, as its interrupt would have, and judges each (a byte that finds
+// the ring full is lost, as at a UART's overrun). The endpoint reads the line in blocks
+// either way, so neither costs a system call per byte.
 void take_in() {
   if (!line_in_use())
     return;
-  std::uint8_t b;
   if (call_state::bios_driver) {
+    std::uint8_t b;
     if (rings.rx.count == 0 && line->read(&b, 1) == 1)
       line_rings::store(rings, b);
     return;
   }
-  while (line->read(&b, 1) == 1)
-    if (line_rings::receive(rings, b, pause_char) == line_rings::Received::cancel)
-      cancel_requested = true;
+  std::uint8_t block[1024];
+  for (std::size_t n; (n = line->read(block, sizeof block)) > 0;)
+    for (std::size_t i = 0; i < n; ++i)
+      if (line_rings::receive(rings, block[i], pause_char) == line_rings::Received::cancel)
+        cancel_requested = true;
 }
 
 // A caller who is gone cannot hold output: what is queued is let go (and dropped).
@@ -226,6 +230,10 @@ bool com_char_ready() {
   else
     take_in();
   return line_in_use() && rings.rx.count > 0;
+}
+
+bool input_waiting() {
+  return line_in_use() && (rings.rx.count > 0 || line->buffered() > 0);
 }
 
 std::uint8_t com_read_char() {

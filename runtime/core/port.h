@@ -26,7 +26,10 @@ void wait_tx_room(); // while more than 2400 bytes are queued: takes bytes in, s
 void flush_output();
 bool com_char_ready();
 std::uint8_t com_read_char(); // 227 when no byte is there (the carrier is gone)
-bool carrier_present();       // false also once a disconnect signal has arrived
+// True when bytes the caller sent are already at hand (in the receive ring or read from
+// the line): the next key needs no wait. Asks nothing of the line.
+bool input_waiting();
+bool carrier_present(); // false also once a disconnect signal has arrived
 void raise_dtr();
 void drop_dtr(); // hangs the line up
 // Throws away the output still queued (the line's part of a cancel).
