@@ -1,5 +1,5 @@
-// velmedit's shell: start-up with the title window, the four menus, the menu bar and
-// its main loop, the Exit window and the exit.
+// The title's wait polls the keyboard with short waits on the clock, never spinning, and a key
+// ends it at once (an extended key is taken whole). Mode 7 dims to black and explodes slower.
 #include "editor/menus.h"
 
 #include "editor/config_editor.h"
