@@ -1,5 +1,6 @@
 // The title's wait polls the keyboard with short waits on the clock, never spinning, and a key
-// ends it at once (an extended key is taken whole). Mode 7 dims to black and explodes slower.
+// ends it at once (an extended key is taken whole). In mode 7 disabled items are drawn black
+// and windows explode seven times slower.
 #include "editor/menus.h"
 
 #include "editor/config_editor.h"
