@@ -1,5 +1,6 @@
-// The accounting file (VELMORAN.USR): 41-byte records of each caller's report quota,
-// shared by every node; record operations and locked read-change-write steps.
+// Every change is read, changed and written under the file's exclusive lock (reads take the
+// shared one); a partial last record is no record, and a file that exists is never made anew.
+// A report's hold is written before its count, so a killed door can only be given one back.
 #include "common/accounts.h"
 
 #include "common/door_config.h"

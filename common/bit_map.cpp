@@ -1,5 +1,5 @@
-// Bit maps: the 5-byte maps of 40 flags in the PCBoard records, one bit read or set.
-// A bit outside the map reads false and sets nothing.
+// Bit k is bit k%8 of byte k/8, lowest bit first; a k outside 0..39 reads false and changes
+// nothing.
 #include "common/bit_map.h"
 
 namespace util {

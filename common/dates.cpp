@@ -1,5 +1,5 @@
-// Dates and clock readings: today's date and the time of day as the door's texts,
-// and the time of day counted in minutes, seconds and milliseconds.
+// Every reading asks the platform clock (the fake one in tests), never the host's time
+// directly; a year shows as its last two digits.
 #include "common/dates.h"
 
 #include "common/numbers.h"

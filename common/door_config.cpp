@@ -1,5 +1,6 @@
-// The door's seven settings and their reader: VELMORAN.CNF, seven text lines,
-// shared by velmoran and velmedit.
+// Empty or missing lines take their defaults (a path: the current directory or its default
+// name); a path too long for its field is left empty and named, never cut. A read error ends
+// the program through the run-time error path.
 #include "common/door_config.h"
 
 #include "common/io_error.h"

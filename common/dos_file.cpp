@@ -1,5 +1,6 @@
-// The DOS file layer: handle-based open, create, read, write, seek, close and
-// delete with the layer's one "DOS error" message; file copy and move; memory blocks.
+// Devices are opened, never created, truncated or deleted. An open is tried three times and
+// only sets the error; the other calls report a failure in one "DOS error" line. A copy that
+// fails deletes its target, and a move deletes its source only after a whole copy.
 #include "common/dos_file.h"
 
 #include "common/io_error.h"

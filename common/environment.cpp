@@ -1,5 +1,5 @@
-// Environment switches: whether an environment variable turns a feature on.
-// (The reading of the environment itself is the host file layer's.)
+// The first 20 characters of the value, upper-cased, are compared with ON; the environment is
+// read through the host file layer, never here.
 #include "common/environment.h"
 
 #include "common/texts.h"

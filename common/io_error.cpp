@@ -1,5 +1,5 @@
-// The run-time error path: a text-file failure outside the file layer, or a failure
-// that names no file, ends the program through one call that each program routes.
+// A raised error ends the program even when the handler returns (with the DOS error as exit
+// code when it fits a byte); the default handler flushes standard output before it writes.
 #include "common/io_error.h"
 
 #include "common/dos_file.h"

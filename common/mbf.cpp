@@ -1,5 +1,5 @@
-// Microsoft Binary Format doubles: the 8-byte numbers of the PCBoard records read as
-// numbers and numbers written as them.
+// Exponent byte 0 is zero; a reading is truncated towards zero and clamped to 32 bits. Writing
+// rounds to the mantissa, gives zero for values too small or not finite and caps huge ones.
 #include "common/mbf.h"
 
 #include <cmath>

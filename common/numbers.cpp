@@ -1,5 +1,5 @@
-// Numbers and their texts: the door's rule for reading a number from any text, and
-// decimal, hexadecimal and two-digit texts of numbers.
+// Only the digits of a text's first 128 characters count, the value kept modulo 2^32 (an int
+// keeps its low 16 bits); two_digits shows the last two digits of the magnitude.
 #include "common/numbers.h"
 
 #include <cstdio>

@@ -1,5 +1,5 @@
-// Path texts: a directory joined with a name, and a name put together from its parts,
-// each cut to a path text's length.
+// Every part is cut to a path text's length before it is joined and the result cut again; a
+// backslash is put between only when the directory ends in neither separator.
 #include "common/paths.h"
 
 #include "common/short_text.h"

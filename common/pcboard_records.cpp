@@ -1,5 +1,5 @@
-// The PCBoard record layouts: PCBOARD.SYS (128 bytes) and the 400-byte USERS record with
-// their byte codings, and which line of PCBOARD.DAT holds which value. No state, no I/O.
+// Each record's fields are listed once with their offsets, and that one list decodes, encodes
+// and describes the layout (numbers little-endian); colour codes keep only digits and ';'.
 #include "common/pcboard_records.h"
 
 #include "common/numbers.h"

@@ -1,5 +1,5 @@
-// The buffered text-file device over the DOS file layer: assign, reset, rewrite,
-// append, line reads with the line rules of PCBoard's files, writes and close.
+// CR is dropped and LF ends a line; Ctrl-Z ends the input and is never taken, so every later
+// read gives it again. A file still open at exit is flushed through its own descriptor only.
 #include "common/text_file.h"
 
 #include "common/dos_file.h"

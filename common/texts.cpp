@@ -1,5 +1,5 @@
-// Text helpers: upper-casing, trimming the line end, and the door's bounded
-// search-and-replace of a pattern in a line.
+// Only ASCII letters are upper-cased and every byte up to space counts as trailing blank; a
+// replace cuts both texts to 65 characters, stops after ten rounds and keeps the line to 255.
 #include "common/texts.h"
 
 namespace util {

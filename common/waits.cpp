@@ -1,5 +1,5 @@
-// Waits: delays in time slices on the clock, giving the processor away, and the
-// routine run before every such sleep.
+// A delay ends once the time of day passes its end or goes back past its start (so midnight
+// ends it); each slice runs the before-wait routine, then waits 10 ms on the clock, never spins.
 #include "common/waits.h"
 
 #include "common/dates.h"

@@ -1,5 +1,6 @@
-// DOOR32.SYS: its 11 lines checked and read, the PCBoard values they give, and the one
-// line that tells the start script which endpoint the door's COM1 is (ENDPOINT.TXT).
+// Every numeric line must be a number within its bound or the file is refused with the
+// reason; time left beyond a day's minutes is taken as seconds. The endpoint line is built
+// only from the checked comm type and handle, so a hostile file runs nothing.
 #include "convert/door32.h"
 
 #include "common/text_file.h"

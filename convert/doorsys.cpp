@@ -1,5 +1,6 @@
-// DOOR.SYS in its 31-line and 52-line forms: the lines checked and read, and the
-// PCBoard values they give.
+// The file is checked before any value is used: too few lines, a bad COM line, a required
+// number that is none or no caller's name refuses it with the reason; other bad numbers count
+// as 0. Only the 52-line form gives the sysop's name, the event and the times of the call.
 #include "convert/doorsys.h"
 
 #include "convert/drop_file.h"

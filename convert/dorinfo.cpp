@@ -1,5 +1,5 @@
-// DORINFO1.DEF: its 12 lines and the values pcbconv takes from them, and the checked
-// read of the file.
+// Missing lines read as empty, so a short file gives empty values and zeros rather than a
+// refusal; only a failed read ends pcbconv.
 #include "convert/dorinfo.h"
 
 #include "common/io_error.h"

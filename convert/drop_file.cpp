@@ -1,5 +1,5 @@
-// What the drop-file readers share: a drop file's lines read through the text-file
-// device, and the readings of numbers, dates and times that their fields need.
+// Reading stops at Ctrl-Z; a number is digits only (plain_integer allows a sign) and one too
+// large is no number; quoted shows control bytes as \xNN, so a hostile line drives no terminal.
 #include "convert/drop_file.h"
 
 #include "common/text_file.h"

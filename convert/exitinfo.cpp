@@ -1,5 +1,5 @@
-// EXITINFO.BBS: the fields of its first 453-byte record that pcbconv carries into the
-// PCBoard files, decoded safely, and the checked read of that record.
+// A counted text is cut to its field whatever its length byte says; a record shorter than
+// 453 bytes is a read error, never padded out.
 #include "convert/exitinfo.h"
 
 #include "common/dos_file.h"

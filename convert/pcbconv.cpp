@@ -1,5 +1,6 @@
-// The three PCBoard files pcbconv writes for the door: the values they are built from,
-// the 150 lines of PCBOARD.DAT, the one USER record and PCBOARD.SYS, and their writes.
+// PCBOARD.DAT comes from one table of runs in line order, each a fixed text or a caller
+// value; the records go through the shared layouts, and a failed or short write ends pcbconv.
+// The call starts at the logon time, so the door's minutes count this call alone.
 #include "convert/pcbconv.h"
 
 #include "common/dos_file.h"

@@ -1,5 +1,5 @@
-// Small text helpers the door's selection and report steps share: colour switches,
-// texts joined in order, paths in the working directory, reading an answer.
+// A path is WorkDir, a backslash and the name, in the door's DOS form; a colour is the
+// display's code, empty when ANSI is off or the colour is already set.
 #include "door/door_text.h"
 
 #include "common/door_config.h"

@@ -1,5 +1,6 @@
-// The last step of a selection pass: confirmation, the report archive, its
-// delivery (copy for a local call, DSZ batch for a remote caller) and accounting.
+// A report is counted under the accounting lock before it is made and taken back when it is
+// not delivered; the outcome is logged before the caller is told. The report's name from the
+// database is turned into a plain DOS name, so it can neither leave WorkDir nor add commands.
 #include "door/report.h"
 
 #include <initializer_list>

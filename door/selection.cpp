@@ -1,5 +1,6 @@
-// Vehicle selection: extracting list and style files from the vehicle database,
-// the numbered list prompt, the three choices of a pass and the equipment list.
+// A list is its file's first 100 lines of at most 80 characters; a number outside it is
+// refused and asked again, Q quits and a lost call ends the prompt at once. A member that
+// PKUNZIP cannot extract is logged in three lines and ends the door with PKUNZIP's code.
 #include "door/selection.h"
 
 #include <initializer_list>

@@ -1,5 +1,6 @@
-// velmedit's configuration editor: the pull-down of the seven settings, one dialogue per
-// setting, and OutputConf's write of VELMORAN.CNF through VELMORAN.TMP and VELMORAN.BAK.
+// Text settings are cut to 64 characters and upper-cased, MaxReport to 10 at most. OutputConf
+// writes VELMORAN.TMP whole before any rename, and a rename never replaces what is there, so
+// a failed write leaves VELMORAN.CNF as it was. WorkDir is neither checked nor made.
 #include "editor/config_editor.h"
 
 #include "common/door_config.h"

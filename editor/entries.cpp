@@ -1,5 +1,5 @@
-// What the sysop types in velmedit's dialogues: upper-casing of names and settings, and
-// the signed number conversion of the numeric entries.
+// Only ASCII letters are upper-cased. A number may start with blanks, a sign and $ for hex;
+// anything else in it makes it no number, and the value keeps its low 16 bits, signed.
 #include "editor/entries.h"
 
 namespace entries {

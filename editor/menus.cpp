@@ -1,5 +1,6 @@
-// velmedit's shell: start-up with the title window, the four menus, the menu bar and
-// its main loop, the Exit window and the exit.
+// The title's wait polls the keyboard with short waits on the clock, never spinning, and a key
+// ends it at once (an extended key is taken whole). In mode 7 disabled items are drawn black
+// and windows explode seven times slower.
 #include "editor/menus.h"
 
 #include "editor/config_editor.h"

@@ -1,5 +1,6 @@
-// velmedit's user editor: Add, Delete, Modify and Print on the accounting file, one
-// operation per call from the "Edit" entry of the bar.
+// Every change is one locked step on the accounting file, and Modify writes back only the
+// counts typed, so what another node counted meanwhile stays; the SYSOP record is never
+// deleted or modified, and Print reads under the shared lock.
 #include "editor/user_editor.h"
 
 #include "common/accounts.h"

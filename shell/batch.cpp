@@ -1,5 +1,5 @@
-// Batch files: read line by line with @, ECHO ON/OFF, %0-%9, %% and %VAR%; the exit code
-// is the last program's. A batch named inside a batch takes its place, as in DOS.
+// Lines end at LF (a CR before it dropped) and the file at Ctrl-Z; labels are skipped. A
+// batch named inside a batch takes over after that line, and EXIT ends the whole run.
 #include "shell/batch.h"
 
 #include "platform/dos/host_file.h"

@@ -1,5 +1,6 @@
-// The interpreter's own commands: COPY, ECHO, REM, DEL/ERASE, REN, TYPE, CD, EXIT, SET,
-// and the archive and transfer commands PKZIP, PKUNZIP and DSZ, found by name.
+// COPY replaces a file whole through a temporary name and a rename, keeping its time, and
+// writes a device or FIFO as it stands; nothing is copied onto itself, and REN never writes
+// over another file. A word ending in .EXE or .COM finds its built-in too.
 #include "shell/builtins.h"
 
 #include "platform/dos/dos_names.h"

@@ -1,5 +1,5 @@
-// Splitting a command line: words on blanks with double quotes grouping, and the
-// redirections >FILE, >>FILE and <FILE wherever they stand. Nothing else is special.
+// One transition table over four character classes drives the split; quotes are dropped, a
+// redirection without a file name is an error, and the text kept leaves the redirections out.
 #include "shell/command_line.h"
 
 namespace command_line {

@@ -1,5 +1,5 @@
-// The sysop's command map: a command word may stand for another program, set in the
-// environment as VELMCMD_MAP_<WORD>=PROGRAM [WORDS...]; unmapped words keep their meaning.
+// Only a word of letters, digits and _ (once .EXE or .COM is dropped) has a variable; its
+// value is split like a command line and never given to a shell.
 #include "shell/command_map.h"
 
 #include "shell/command_line.h"

@@ -1,5 +1,5 @@
-// DOS wildcards in file names: * and ? matched in any letter case, *.* for every name,
-// and expanding a DOS name whose last component holds them into host paths.
+// Only ASCII letters are folded; NAME.* also matches NAME without an extension. An expansion
+// gives regular files only and skips names that start with a dot.
 #include "shell/dos_wildcard.h"
 
 #include "platform/dos/host_dir.h"

@@ -1,5 +1,6 @@
-// DSZ: the classic transfer command's option words and send commands (sx, sx -k, sz, sb),
-// carried out by lrzsz on a socket pair pumped to the caller's line.
+// The line's settings (handshake, port, speed) are read and dropped: the door's port driver
+// owns them. sz is started directly on a socket pair pumped to the caller's line, its messages
+// go to the local screen only, and one that outlives the line is stopped after a grace time.
 #include "shell/dsz.h"
 
 #include "platform/dos/host_file.h"

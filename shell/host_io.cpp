@@ -1,5 +1,5 @@
-// The interpreter's streams: the three descriptors a command reads and writes, standard
-// ones or the files a redirection opened in their place, and printing text to them.
+// A text is written once through the host file layer and its result not checked: a message
+// that cannot be written has nowhere else to go.
 #include "shell/host_io.h"
 
 #include "platform/dos/host_file.h"

@@ -1,5 +1,6 @@
-// Running one command line: redirections, the sysop's command map, built-ins, batch
-// files and programs on PATH, and the exit code the interpreter ends with.
+// Redirections are opened before the command and closed after it, and one that fails runs
+// nothing. The command map is applied once (a mapped word is never mapped again), then
+// built-ins, then batch files and programs, which start directly, never through a shell.
 #include "shell/interpreter.h"
 
 #include "platform/dos/dos_names.h"

@@ -1,5 +1,5 @@
-// Name helpers of the interpreter: letter case, base names, joining DOS names, and
-// turning a DOS name into a host path through the platform's name mapping.
+// Only ASCII letters change case; a base name starts after the last \ or / (or a drive's
+// colon); a host path comes only from the platform's name mapping, and a name it refuses has none.
 #include "shell/names.h"
 
 #include "platform/dos/dos_names.h"

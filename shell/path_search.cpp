@@ -1,5 +1,6 @@
-// Finding what a command word names: a batch file (NAME.BAT in any letter case, the
-// current directory first, then PATH) or a program on PATH, never through a shell.
+// A word with a directory is taken as written; otherwise the current directory gives batch
+// files only, and each PATH folder the program as written or lower-cased, then NAME.BAT, then
+// the name in any letter case. Nothing is run here and no shell is asked.
 #include "shell/path_search.h"
 
 #include "platform/dos/host_dir.h"

@@ -1,5 +1,6 @@
-// PKUNZIP: extracting members of a ZIP archive (names compared raw, in any letter case)
-// into a directory, each written under a temporary name and renamed into place.
+// A member is written under its base name only, and skipped when that is empty, "." or "..",
+// a device, or holds a colon or control byte. Its size is bounded before and while it inflates;
+// the temporary file takes the name only when size and CRC are right, or nothing is left.
 #include "shell/pkunzip.h"
 
 #include "platform/dos/dos_errors.h"

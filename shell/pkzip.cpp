@@ -1,5 +1,6 @@
-// PKZIP: adding files to a ZIP archive under their base names (deflated), replacing a
-// member of the same name in any letter case; the archive is replaced whole on success.
+// The new archive is written under a temporary name and renamed into place, so a failed write
+// leaves the old one; a link is followed to its file, and a device, a FIFO or the archive
+// itself is never taken for an archive or a member. Old members are copied, not recompressed.
 #include "shell/pkzip.h"
 
 #include "platform/dos/host_dir.h"

@@ -1,5 +1,6 @@
-// A transfer program's messages on their way to the local screen: whole lines as they
-// come, the progress line it rewrites with each block at most ten times a second.
+// Of a line rewritten with CR only its last form is shown, and only once an interval. The
+// relay's thread takes no signals, so stop signals reach the interpreter's; it ends at the end
+// of the bytes or when finish's deadline passes, and prints what is left either way.
 #include "shell/sender_messages.h"
 
 #include "platform/clock/clock.h"

@@ -1,5 +1,5 @@
-// velmcmd without arguments: the sysop's own shell, taught the word EXIT so that the
-// door's "Type EXIT to return" holds in bash and sh as it did at a DOS prompt.
+// The start-up file is ours, made in the temporary folder and removed when the shell ends; it
+// reads the sysop's own .bashrc or ENV file first. A shell a signal ended gives 128 + signal.
 #include "shell/sysop_shell.h"
 
 #include "platform/dos/host_file.h"

@@ -1,5 +1,6 @@
-// Reading a ZIP archive's structure directly: the end records (ZIP64 too), one pass over
-// the central directory in fixed-size pieces, and where a member's data starts.
+// The end record is looked for in the last 22 bytes, then in the last 64 KB; every size and
+// offset is checked against the file before it is used, so a damaged archive is refused, never
+// read past; bytes before the archive are allowed for by one shift of all offsets.
 #include "shell/zip_directory.h"
 
 #include "platform/dos/host_file.h"

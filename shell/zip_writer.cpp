@@ -1,5 +1,5 @@
-// PKZIP's part of writing an archive: a member copied as it is out of the archive being
-// replaced; headers, fresh members and the end records are the shared writer's.
+// A copied member's data goes over byte for byte, never recompressed; its local header is
+// written anew without the data descriptor flag or a ZIP64 block, its sizes known and whole.
 #include "shell/zip_writer.h"
 
 #include <algorithm>

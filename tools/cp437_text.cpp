@@ -1,5 +1,6 @@
-// Turning the sysop's source text (UTF-8, or bytes already in code page 437)
-// into the door's form: code page 437 bytes, lines ended by CR LF.
+// A text that is not valid UTF-8 is taken byte for byte; a leading byte-order mark is dropped,
+// typographic marks get plain forms, and what has no code page 437 form becomes a counted
+// '?'. Ctrl-Z ends a text; ASCII runs are copied whole.
 #include "tools/cp437_text.h"
 
 #include "platform/charset/cp437.h"

@@ -1,5 +1,5 @@
-// The checks that keep a list within what the door reads: 80 characters of a
-// line and 100 entries of a list. Each breach is a warning naming the entries.
+// A long line or list is only a warning, since the door still reads its first part; a control
+// character in a name is an error, since it would break the name's line in its list.
 #include "tools/mkdb_checks.h"
 
 #include "tools/cp437_text.h"

@@ -1,5 +1,5 @@
-// The checks that keep a list within what the door reads: 80 characters of a
-// line and 100 entries of a list. Each breach is a warning naming the entries.
+// The checks that keep a list within what the door reads: 80 characters of a line and 100
+// entries of a list (a breach is a warning naming the entries), and no control byte in a name.
 #pragma once
 
 #include <string>

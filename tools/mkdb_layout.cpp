@@ -1,5 +1,5 @@
-// The shape of a database about to be packed: VELMORAN.DB's manufacturer list
-// and one model archive V.m per manufacturer, each with its list and style files.
+// Names carry their numbers in decimal without leading zeros; a list's text ends every entry
+// with CR LF, the last one too.
 #include "tools/mkdb_layout.h"
 
 namespace mkdb_layout {

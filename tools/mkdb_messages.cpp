@@ -1,5 +1,5 @@
-// What velmoran-mkdb tells the sysop: warnings and errors on standard error,
-// the progress display for large trees, and the counts behind the exit code.
+// Warnings and errors are always written and counted; quiet hides only progress and the
+// summary. Progress shows in tenths, and only for 500 styles or more unless it is asked for.
 #include "tools/mkdb_messages.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
-// Re-packing an existing set of list and style files (A.0, and for each
-// manufacturer either its V.m archive or its loose B.m, Cd.m and MdSs.m files).
+// Only names of the database's shapes are taken (numbers without leading zeros, any letter
+// case); every entry a list names must have its file, looked up in V.m when there is one, else
+// among the loose files, which go into V.m under their upper-case names.
 #include "tools/mkdb_repack.h"
 
 #include <zip.h>

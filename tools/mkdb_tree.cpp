@@ -1,5 +1,6 @@
-// Reading the sysop's source tree: one folder per manufacturer, one per model,
-// one .txt file per style, an optional ORDER file per folder; numbering follows.
+// Entries follow the ORDER file, the rest by name (letter case ignored, then exact), and their
+// number is their place; dot names are skipped, strays warned of, and a name converted to
+// code page 437 that holds a control character is an error.
 #include "tools/mkdb_tree.h"
 
 #include <algorithm>

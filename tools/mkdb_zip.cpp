@@ -1,5 +1,6 @@
-// Packing a database: each model archive V.m in memory, stored into VELMORAN.DB as it
-// is written beside its final name; moved into place when whole.
+// The database is streamed onto NAME.partial, made new, and renamed over the output only when
+// whole; a link is followed to its file, and a device or FIFO takes a whole database as it
+// stands. A refused write still lets every check speak before it is reported.
 #include "tools/mkdb_zip.h"
 
 #include <ctime>

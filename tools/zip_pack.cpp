@@ -1,5 +1,5 @@
-// The database builder's archives on the shared ZIP writer: plain ones only (no ZIP64),
-// so a member or a directory that would need more is refused before it is written.
+// What a plain archive can hold is checked before the shared writer is asked: fewer than
+// 65535 members, and a central directory that ends within 4 GB.
 #include "tools/zip_pack.h"
 
 namespace zip_pack {

@@ -1,5 +1,6 @@
-// The text console under the window toolkit: keys, waits, the cursor and its shape,
-// clearing the text area, line input with echo inside it, and the display adapter.
+// Line input echoes inside the text area, wrapping at its right edge and scrolling it;
+// extended and control keys never enter a line, which holds 255 characters at most. Waits are
+// on the clock, and a wait for a key ends as soon as one comes.
 #include "editor/wintk/console.h"
 
 #include "editor/wintk/windows.h"

@@ -1,5 +1,6 @@
-// The window toolkit's menus: the menu record, the horizontal bar menu and the vertical
-// pull-down menu, and the flags by which a pull-down hands over to its bar neighbour.
+// An item masked '0' is shown dim and a pull-down never stops on it; a hot letter picks the
+// last item that starts with it. Left or Right in a pull-down under an active bar closes it
+// and leaves the direction for the bar, which opens its neighbour.
 #include "editor/wintk/menus.h"
 
 #include "editor/wintk/console.h"

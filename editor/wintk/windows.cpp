@@ -1,5 +1,6 @@
-// The window toolkit's windows: a stack of framed windows over the door's screen, each
-// saving the cells it and its shadow cover, and the writes straight into screen memory.
+// A window saves exactly the cells it and its shadow cover, cut to the screen, and its close
+// puts them back with the cursor. Writes go straight into screen memory, running on past
+// column 80 into the next row, and each change is counted for the renderer.
 #include "editor/wintk/windows.h"
 
 #include "platform/clock/clock.h"

@@ -1,5 +1,5 @@
-// Code page 437 and Unicode: the character each byte stands for in a text, the glyph
-// the PC shows for it on the screen (control codes as pictures), and the ways back.
+// In text only the upper half is looked up, bytes below 80h being ASCII; on screen the control
+// codes and 7Fh show as the PC's pictures and FFh as blank. A character with no byte gives -1.
 #include "platform/charset/cp437.h"
 
 #include "platform/charset/utf8.h"

@@ -1,5 +1,6 @@
-// UTF-8: one character appended in its encoded form, and the one decoder, which takes
-// a text a piece at a time and refuses (strict) or lets through (lenient) malformed forms.
+// Strict decoding refuses overlong forms, surrogates and values past U+10FFFF; a piece that
+// ends inside a character is incomplete, not invalid, so its rest may follow; a refusal takes
+// one byte.
 #include "platform/charset/utf8.h"
 
 namespace utf8 {

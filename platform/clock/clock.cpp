@@ -1,5 +1,6 @@
-// The one clock: local wall-clock time with hundredths, the date, a monotonic reading,
-// and waits that sleep in poll(). Tests install a fake clock that moves only when told.
+// The time of day comes from the coarse real-time clock, its local form kept for the second;
+// waits keep to a deadline on the monotonic clock through signals. The fake clock moves only
+// when told or waited on, rolling the date over at midnight.
 #include "platform/clock/clock.h"
 
 #include <cerrno>

@@ -1,5 +1,5 @@
-// Host error numbers (errno) turned into the DOS error codes that the file layer
-// reports and that programs use as exit codes.
+// One table from errno to DOS codes: 0 stays 0 and what it does not list is a general failure.
+// ENOENT is always "file not found"; only host_file, which knows the path, tells a missing folder.
 #include "platform/dos/dos_errors.h"
 
 #include <cerrno>

@@ -1,5 +1,6 @@
-// DOS file names to host paths: both separators, case-insensitive lookup of existing
-// components, VELMORAN_DRIVE_X drive letters, and the DOS device names.
+// An existing component keeps its case on disk, or the first match in byte order in any case;
+// from the first missing one on, names keep the case given. A device is one in any folder and
+// with any extension; a COM port resolves to no file, as the line is the port driver's.
 #include "platform/dos/dos_names.h"
 
 #include "platform/dos/dos_errors.h"

@@ -1,5 +1,5 @@
-// The host's directory services: directory listing with opendir/readdir, the
-// same-file test by device and inode, chdir, and the read-only test by mode bits.
+// A listing leaves out . and .. and is sorted by bytes, so its order never depends on the
+// folder's; the same-file test follows links, the read-only test does not and takes only files.
 #include "platform/dos/host_dir.h"
 
 #include <algorithm>

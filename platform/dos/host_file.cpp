@@ -1,5 +1,6 @@
-// The host's file services behind the DOS file layer and velmcmd: open, create, read,
-// write, seek, close, delete, rename, existence tests and time stamps on host paths.
+// Calls a signal interrupts are retried, and every failure leaves its DOS code. Only regular
+// files are emptied, removed or renamed over (a device or FIFO is written as it stands); a
+// replacement takes the name only when whole. A full disk makes a write short, not failed.
 #include "platform/dos/host_file.h"
 
 #include "platform/dos/dos_errors.h"

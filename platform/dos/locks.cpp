@@ -1,5 +1,5 @@
-// Advisory whole-file locks (POSIX record locks) for files that several nodes
-// share, such as the accounting file and the caller log.
+// A lock covers the whole file to its end however it grows, waits its turn and is taken again
+// after a signal interrupts the wait; as record locks they go with any close of the file.
 #include "platform/dos/locks.h"
 
 #include <cerrno>

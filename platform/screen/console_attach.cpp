@@ -1,5 +1,6 @@
-// The sysop's console program: finds the door's socket, connects, applies the door's
-// frames to the screen the renderer paints, and sends the decoded keys as PC keys.
+// The server's credentials are checked on the connected socket before a byte goes either way:
+// only a door of the sysop's own user or root's is shown or typed to. Bytes that are not the
+// door's frames detach, and the terminal is given back at every way out.
 #include "platform/screen/console_attach.h"
 
 #include "platform/screen/console_link.h"

@@ -1,5 +1,6 @@
-// The console socket's frames: whole screens and changed runs from the screen diff,
-// bells and notices written; frames read back onto a screen, checked as they come.
+// A frame is a type byte and a 16-bit little-endian length. Every position and count is
+// checked before a cell is written, and a frame that is not ours breaks the reader for good;
+// changes that would be as large as the whole screen go as the whole screen.
 #include "platform/screen/console_protocol.h"
 
 #include "platform/screen/screen_diff.h"

@@ -1,5 +1,5 @@
-// Running a clean-up at every way out: atexit, and through the signal module (the one
-// owner of dispositions) the fatal signals that no handler of the program has taken.
+// Only the first hook is taken, and a normal exit runs it once through atexit; fatal signals
+// reach it only through the signal module, which owns every disposition.
 #include "platform/screen/exit_hooks.h"
 
 #include "platform/process/signals.h"

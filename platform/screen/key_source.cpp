@@ -1,5 +1,6 @@
-// Where local keys come from: scripted keys, a file or FIFO of PC keys, and the
-// terminal's bytes read without blocking and decoded.
+// Keys are read without blocking, and an extended key (0, then its scan code) is kept or
+// dropped whole, even split across reads. A FIFO is opened for writing too, so it never reads
+// as ended; a plain file read to its end offers no descriptor to wait on.
 #include "platform/screen/key_source.h"
 
 #include "platform/clock/clock.h"

@@ -1,5 +1,6 @@
-// The key decoder: the table of escape sequences that xterm, the VT220 family, the
-// Linux console, screen and tmux send (plus terminfo's), and the matching rules.
+// A sequence that may still grow waits for its next byte until the ESC timeout, then counts as
+// it stands; an unknown complete CSI or SS3 sequence is dropped whole, anything else gives ESC
+// and its bytes again. DEL becomes Backspace; an added sequence never replaces a known one.
 #include "platform/screen/keys.h"
 
 #include "platform/charset/cp437.h"

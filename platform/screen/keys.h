@@ -1,5 +1,5 @@
-// The key decoder: bytes from the sysop's terminal become PC keys; plain bytes stay as
-// they are, special and Alt keys become extended keys (character 0, then the scan code).
+// The key decoder: bytes from the sysop's terminal become PC keys; characters (UTF-8 as code
+// page 437) are plain keys, special and Alt keys extended ones (character 0, then the scan code).
 #pragma once
 
 #include <cstdint>

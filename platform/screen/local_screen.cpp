@@ -1,5 +1,6 @@
-// The sysop's local screen and keyboard: the BIOS writer with its scroll region, DOS
-// standard output through the ANSI console, coalesced redraws, and PC key reading.
+// A burst of output draws at most once per 40 ms of the monotonic clock, and the keyboard is
+// looked at during it every 2 ms or 256 asks. A terminal that cannot show the screen is told
+// so once and not drawn on; every way out gives the terminal back and removes the socket.
 #include "platform/screen/local_screen.h"
 
 #include "platform/clock/clock.h"

@@ -1,5 +1,5 @@
-// What changed between two screens: row by row, the stretches of differing cells, and
-// the cursor's move.
+// With no screen before, every row is one run and the cursor counts as moved; otherwise a run
+// is a longest stretch of differing cells within one row, in row and then column order.
 #include "platform/screen/screen_diff.h"
 
 namespace screen_diff {

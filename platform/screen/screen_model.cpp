@@ -1,5 +1,6 @@
-// The PC text screen in memory: the cells, the cursor and the BIOS video operations on
-// a given screen, the door's own screen, and the text forms for tests and dumps.
+// Every position is clamped to the screen and every change counts a new generation for the
+// renderers. A scroll of 0 lines, or more than its region has, blanks it; a full-width one from
+// the top turns the ring of rows rather than copying them.
 #include "platform/screen/screen_model.h"
 
 #include "platform/charset/cp437.h"

@@ -1,5 +1,6 @@
-// The renderer over ncursesw: PC colour pairs, painting what changed since the last draw,
-// resizes, terminfo's key strings, suspend, resume and the last screen.
+// Only cells changed since the last draw are painted, and every cell once the terminal cannot
+// be trusted (opened, resumed, resized); keys are never read through ncurses, and SIGWINCH is
+// ours. A terminal smaller than the screen shows its top left and says so on its last row.
 #include "platform/screen/terminal.h"
 
 #include "platform/charset/cp437.h"

@@ -1,5 +1,5 @@
-// The fields of ZIP records: little-endian numbers and DOS dates and times, for the
-// readers and the writer of archives.
+// Numbers go out lowest byte first. A time is taken as local time with its seconds halved,
+// and one a DOS date cannot hold (before 1980, after 2107, unknown) becomes 1 January 1980.
 #include "platform/zip/zip_fields.h"
 
 #include <ctime>

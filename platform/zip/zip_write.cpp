@@ -1,5 +1,6 @@
-// Writing a ZIP archive front to back, for PKZIP and the database builder alike: local
-// headers and data, the central directory and the end records (ZIP64 when needed).
+// Members go out in order, written in 64 KB pieces (or kept in memory without a file), while
+// their central records wait for the end; a field too large for a plain record is refused
+// before anything of its member is written, and ZIP64 end records come only when needed.
 #include "platform/zip/zip_write.h"
 
 #include "platform/dos/host_file.h"
