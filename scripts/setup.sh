@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libgtest-dev libzip-dev zlib1g-dev libncurses-dev lrzsz
-          unzip zip tmux socat telnet)
+          unzip zip tmux socat telnet clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
