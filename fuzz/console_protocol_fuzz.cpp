@@ -37,9 +37,9 @@ bool same_picture(const screen_model::Screen &a, const screen_model::Screen &b) 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size == 0)
     return 0;
-  const std::string_view bytes = fuzz_support::text(data + 1, size - 1);
+  const auto [piece, bytes] = fuzz_support::pieces(data, size, 16);
   const Read whole = read_in_pieces(bytes, bytes.size() + 1);
-  const Read split = read_in_pieces(bytes, std::size_t(data[0] % 16) + 1);
+  const Read split = read_in_pieces(bytes, piece);
   fuzz_support::check(whole.ok == split.ok, "the same verdict in any pieces");
   if (!whole.ok)
     return 0; // a frame that failed may have changed part of the screen before it did

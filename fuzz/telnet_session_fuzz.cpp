@@ -24,9 +24,9 @@ std::pair<std::string, std::string> session(std::string_view bytes, std::size_t 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size == 0)
     return 0;
-  const std::string_view bytes = fuzz_support::text(data + 1, size - 1);
+  const auto [piece, bytes] = fuzz_support::pieces(data, size, 8);
   const auto whole = session(bytes, bytes.size() + 1);
-  const auto split = session(bytes, std::size_t(data[0] % 8) + 1);
+  const auto split = session(bytes, piece);
   fuzz_support::check(whole == split, "the same data and answers in any pieces");
   fuzz_support::check(whole.first.size() <= bytes.size(), "the caller's data never grows");
 
