@@ -60,4 +60,13 @@ inline std::string_view text(const std::uint8_t *data, std::size_t size) {
   return std::string_view(reinterpret_cast<const char *>(data), size);
 }
 
+// Input whose first byte picks the size of the pieces (1 to most) the rest is fed in.
+struct Pieces {
+  std::size_t size;
+  std::string_view bytes;
+};
+inline Pieces pieces(const std::uint8_t *data, std::size_t size, std::size_t most) {
+  return {std::size_t(data[0] % most) + 1, text(data + 1, size - 1)};
+}
+
 } // namespace fuzz_support

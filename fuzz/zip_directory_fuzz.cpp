@@ -1,30 +1,43 @@
-// Fuzz target: the ZIP end record and central directory scan on any bytes, looking for
-// one member as the door does (A.0, any case) or for every member, and the one-member
-// directory built from what it found.
+// Fuzz target: the ZIP end records and the central directory walk on an archive of any
+// bytes: every entry's views lie inside its record, a data offset lies inside the file,
+// and a second walk after rewind finds the same entries.
 #include "fuzz/fuzz_support.h"
-#include "shell/names.h"
 #include "shell/zip_directory.h"
 
-#include <cstdio>
+#include <vector>
+
+namespace {
+
+// What one walk saw: per entry, its name and where its data starts.
+std::vector<std::pair<std::string, std::uint64_t>> walk(zip_directory::Archive &a) {
+  std::vector<std::pair<std::string, std::uint64_t>> seen;
+  zip_directory::Entry e;
+  while (zip_directory::next(a, e) == zip_directory::Step::entry) {
+    const char *first = e.record.data(), *last = first + e.record.size();
+    const auto inside = [&](std::string_view v) {
+      return v.empty() || (v.data() >= first && v.data() + v.size() <= last);
+    };
+    fuzz_support::check(inside(e.name) && inside(e.extra), "name and extra lie in the record");
+    const std::uint64_t data = zip_directory::data_offset(a, e);
+    fuzz_support::check(data <= a.file_size, "a member's data starts inside the file");
+    char head[4];
+    if (data != 0)
+      zip_directory::read_at(a, data, head, sizeof head);
+    seen.emplace_back(std::string(e.name), data);
+  }
+  return seen;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  if (size == 0)
-    return 0;
-  std::FILE *f = fmemopen(const_cast<std::uint8_t *>(data), size, "rb");
-  if (!f)
-    return 0;
-  const auto wanted = [](std::string_view name) { return names::same_ignoring_case(name, "A.0"); };
-  const auto any = [](std::string_view) { return true; };
-  for (int pass = 0; pass < 2; ++pass) {
-    zip_directory::Member m;
-    zip_directory::Found found =
-        pass == 0 ? zip_directory::find_one(f, wanted, m) : zip_directory::find_one(f, any, m);
-    if (found != zip_directory::Found::one)
-      continue;
-    std::uint64_t header = zip_directory::local_header_size(f, m.local_offset);
-    std::string dir = zip_directory::one_member_directory(m, header + m.compressed_size);
-    fuzz_support::check(dir.size() >= m.central_record.size(), "the directory holds the record");
+  const std::string host = fuzz_support::put("IN.ZIP", fuzz_support::text(data, size));
+  zip_directory::Archive a;
+  if (zip_directory::open(host, a) == zip_directory::Opened::ok) {
+    const auto first = walk(a);
+    zip_directory::rewind(a);
+    fuzz_support::check(walk(a) == first, "a second walk finds the same entries");
   }
-  std::fclose(f);
+  zip_directory::close(a);
   return 0;
 }

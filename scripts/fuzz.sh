@@ -7,6 +7,7 @@
 #
 #   scripts/fuzz.sh                          every target, 10 s each
 #   scripts/fuzz.sh pkunzip batch            only these
+#   scripts/fuzz.sh --build-only             build every target, run none (CI: none may rot)
 #   VELMORAN_FUZZ_SECONDS=60 scripts/fuzz.sh
 #   VELMORAN_FUZZ_KEEP_GOING=1 scripts/fuzz.sh   go on past findings (libFuzzer's fork mode)
 #   VELMORAN_FUZZ_BUILD=build-x              another build folder
@@ -16,14 +17,25 @@ cd "$repo"
 build=${VELMORAN_FUZZ_BUILD:-build-fuzz}
 seconds=${VELMORAN_FUZZ_SECONDS:-10}
 case "$build" in /*) ;; *) build="$repo/$build" ;; esac
+build_only=0
+if [ "${1:-}" = --build-only ]; then
+  build_only=1
+  shift
+fi
 
+scripts/setup.sh
 if ! command -v clang++ >/dev/null; then
-  echo "fuzz: clang++ with libFuzzer is needed (Debian: clang)" >&2
+  echo "fuzz: clang++ with libFuzzer is needed (Debian: clang libclang-rt-14-dev)" >&2
   exit 2
 fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DVELMORAN_FUZZ=ON >/dev/null
+# The compiler's errors and warnings (standard error) stay in sight.
 cmake --build "$build" -j"$(nproc)" --target fuzz_all velmoran-mkdb >/dev/null
+if [ "$build_only" = 1 ]; then
+  echo "fuzz: $(find "$build/fuzz" -maxdepth 1 -name 'fuzz_*' -type f -executable | wc -l) targets built in $build/fuzz"
+  exit 0
+fi
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

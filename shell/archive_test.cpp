@@ -193,18 +193,21 @@ TEST(Pkunzip, RefusesMembersThatUnpackToTooMuch) {
   EXPECT_EQ(read_file(dir / "OUT/LIST.TXT"), std::string(3000, 'x'));
 }
 
+// Makes the archive's local header and central record of the member claim `size`
+// unpacked bytes (the name is found after the fixed parts: 30 and 46 bytes).
+void understate(std::string &archive, const std::string &name, std::uint32_t size) {
+  const std::size_t local = archive.find(name), central = archive.find(name, local + 1);
+  ASSERT_NE(central, std::string::npos) << name;
+  for (std::size_t at : {local - 30 + 22, central - 46 + 24})
+    for (int i = 0; i < 4; ++i)
+      archive[at + i] = char(size >> (8 * i));
+}
+
 // Sizes that the archive understates are caught while inflating, and nothing is left.
 TEST(Pkunzip, CountsWhatItInflatesWhateverTheHeadersSay) {
   TempDir dir;
   std::string archive = archive_of({{"ZEROS.BIN", std::string(4u << 20, '\0')}});
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      archive[at + i] = char(v >> (8 * i));
-  };
-  put32(22, 1000); // the local header's uncompressed size
-  std::size_t central = archive.find(std::string("PK\1\2", 4));
-  ASSERT_NE(central, std::string::npos);
-  put32(central + 24, 1000); // and the central directory's
+  understate(archive, "ZEROS.BIN", 1000);
   write_file(dir / "LIE.ZIP", archive);
   std::filesystem::create_directory(dir / "OUT");
   for (const char *member : {"ZEROS.BIN", "*.BIN"}) {
@@ -212,6 +215,43 @@ TEST(Pkunzip, CountsWhatItInflatesWhateverTheHeadersSay) {
                        {.cwd = dir.path, .env = {{"VELMCMD_MAX_MEMBER_BYTES", "100000"}}});
     EXPECT_EQ(r.code, 3) << member << r.err;
     EXPECT_EQ(names_in(dir / "OUT"), std::vector<std::string>{}) << member << r.err;
+  }
+}
+
+// A run writes at most VELMCMD_MAX_RUN_BYTES in all: the member that would cross it is
+// refused with 3 and leaves nothing, whether the archive declares its size or lies about
+// it; the members written before it stay whole.
+TEST(Pkunzip, BoundsWhatOneRunWrites) {
+  TempDir dir;
+  const std::string text(3000, 'x');
+  write_file(dir / "FOUR.ZIP",
+             archive_of({{"A.TXT", text}, {"B.TXT", text}, {"C.TXT", text}, {"D.TXT", text}}));
+  std::string lie = archive_of({{"A.TXT", text}, {"ZEROS.BIN", std::string(1u << 20, '\0')}});
+  understate(lie, "ZEROS.BIN", 1000);
+  write_file(dir / "LIE.ZIP", lie);
+  struct Case {
+    const char *args;
+    std::optional<std::string> max;
+    int code;
+    std::vector<std::string> written;
+  } cases[] = {
+      {"FOUR.ZIP", "7000", 3, {"A.TXT", "B.TXT"}},                   // the third would cross it
+      {"FOUR.ZIP C.TXT D.TXT", "6000", 0, {"C.TXT", "D.TXT"}},       // exactly the bound
+      {"FOUR.ZIP", "none", 0, {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}}, // the default
+      {"LIE.ZIP", "100000", 3, {"A.TXT"}},                           // crossed while inflating
+  };
+  for (const Case &c : cases) {
+    std::filesystem::remove_all(dir / "OUT");
+    std::filesystem::create_directory(dir / "OUT");
+    Result r = velmcmd(std::string("PKUNZIP -O ") + c.args + " OUT\\",
+                       {.cwd = dir.path, .env = {{"VELMCMD_MAX_RUN_BYTES", c.max}}});
+    EXPECT_EQ(r.code, c.code) << c.args << " " << c.max.value_or("") << "\n" << r.err;
+    if (c.code != 0) {
+      EXPECT_NE(r.err.find("VELMCMD_MAX_RUN_BYTES"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(names_in(dir / "OUT"), c.written) << c.args;
+    for (const std::string &name : c.written)
+      EXPECT_EQ(read_file(dir / ("OUT/" + name)), text) << c.args << " " << name;
   }
 }
 

@@ -144,35 +144,54 @@ bool starts_like_an_archive(const zip_directory::Archive &a) {
          head[2] == 3 && head[3] == 4;
 }
 
-// ---- How much a member may unpack to ----
+// ---- How much a member, and a whole run, may unpack to ----
 // Lists and style files are kilobytes: a member beyond the bound, or one that unpacks to
-// far more than its packed size, is refused before it can fill the disk. The bound is
-// checked against the sizes the archive declares and again against the bytes inflated,
-// so a header that lies gets no further.
+// far more than its packed size, is refused before it can fill the disk, and so is the
+// member that would take the run's total past the run's bound (many members each within
+// theirs). The bounds are checked against the sizes the archive declares and again
+// against the bytes inflated, so a header that lies gets no further. Members written
+// before the one refused stay: each is whole and checked.
 
 constexpr std::uint64_t default_max_member_bytes = 32ull << 20;
-constexpr std::uint64_t ratio_floor_bytes = 1ull << 20; // smaller members cannot do harm
+constexpr std::uint64_t default_max_run_bytes = 256ull << 20; // eight members at their bound
+constexpr std::uint64_t ratio_floor_bytes = 1ull << 20;       // smaller members cannot do harm
 constexpr std::uint64_t max_ratio = 200;
 
-// VELMCMD_MAX_MEMBER_BYTES: a positive whole number of bytes; otherwise the default.
-std::uint64_t max_member_bytes() {
-  std::string v = host_file::environment("VELMCMD_MAX_MEMBER_BYTES");
+// A bound from the environment: a positive whole number of bytes; otherwise the default.
+std::uint64_t bytes_setting(const char *variable, std::uint64_t default_bytes) {
+  std::string v = host_file::environment(variable);
   std::uint64_t n = 0;
   for (char c : v) {
     if (c < '0' || c > '9' || n > (UINT64_MAX - 9) / 10)
-      return default_max_member_bytes;
+      return default_bytes;
     n = n * 10 + std::uint64_t(c - '0');
   }
-  return n > 0 ? n : default_max_member_bytes;
+  return n > 0 ? n : default_bytes;
+}
+
+struct Bounds {
+  std::uint64_t member = 0;   // VELMCMD_MAX_MEMBER_BYTES
+  std::uint64_t run = 0;      // VELMCMD_MAX_RUN_BYTES
+  std::uint64_t run_left = 0; // what the run may still write
+};
+
+Bounds bounds_of_run() {
+  Bounds b;
+  b.member = bytes_setting("VELMCMD_MAX_MEMBER_BYTES", default_max_member_bytes);
+  b.run = b.run_left = bytes_setting("VELMCMD_MAX_RUN_BYTES", default_max_run_bytes);
+  return b;
 }
 
 // Why `size` unpacked bytes of a member packed in `packed` bytes are too many; empty
 // when they are not.
-std::string too_much(std::uint64_t size, std::uint64_t packed, std::uint64_t max) {
-  if (size > max)
-    return "more than " + std::to_string(max) + " bytes (VELMCMD_MAX_MEMBER_BYTES)";
+std::string too_much(std::uint64_t size, std::uint64_t packed, const Bounds &b) {
+  if (size > b.member)
+    return "more than " + std::to_string(b.member) + " bytes (VELMCMD_MAX_MEMBER_BYTES)";
   if (size > ratio_floor_bytes && size / std::max<std::uint64_t>(packed, 1) >= max_ratio)
     return "unpacks to more than " + std::to_string(max_ratio) + " times its packed size";
+  if (size > b.run_left)
+    return "the run would write more than " + std::to_string(b.run) +
+           " bytes (VELMCMD_MAX_RUN_BYTES)";
   return {};
 }
 
@@ -196,7 +215,7 @@ constexpr std::uint16_t flag_encrypted = 1;
 // and checking them against the directory's size and CRC. Gives the exit code; why says
 // what went wrong.
 int unpack(const zip_directory::Archive &a, const zip_directory::Entry &e, std::uint64_t data,
-           int fd, std::uint64_t max, std::string &why) {
+           int fd, const Bounds &bounds, std::string &why) {
   static unsigned char in[1 << 16], inflated[1 << 16];
   const bool deflated = e.method == method_deflated;
   z_stream z{};
@@ -241,7 +260,7 @@ int unpack(const zip_directory::Archive &a, const zip_directory::Entry &e, std::
       ended = left == 0;
     }
     unpacked += got;
-    if (std::string w = too_much(unpacked, e.compressed_size, max); !w.empty()) {
+    if (std::string w = too_much(unpacked, e.compressed_size, bounds); !w.empty()) {
       why = "refused: " + w;
       code = bad_member;
       break;
@@ -263,7 +282,7 @@ int unpack(const zip_directory::Archive &a, const zip_directory::Entry &e, std::
 
 // Writes one member to dest under its stored name.
 int extract(const zip_directory::Archive &a, const Member &m, const Options &o,
-            const host_io::Streams &io, Outcome &out) {
+            const host_io::Streams &io, Bounds &bounds, Outcome &out) {
   ++out.matched;
   std::string_view base = names::base_name(m.name);
   if (!safe_file_name(base)) {
@@ -286,8 +305,7 @@ int extract(const zip_directory::Archive &a, const Member &m, const Options &o,
     }
   }
   const zip_directory::Entry &e = m.entry;
-  const std::uint64_t max = max_member_bytes();
-  if (std::string why = too_much(e.size, e.compressed_size, max); !why.empty()) {
+  if (std::string why = too_much(e.size, e.compressed_size, bounds); !why.empty()) {
     host_io::print(io.err, "PKUNZIP: " + std::string(base) + " refused: " + why + "\n");
     return bad_member;
   }
@@ -310,7 +328,7 @@ int extract(const zip_directory::Archive &a, const Member &m, const Options &o,
     return code_of_write_error(error);
   }
   std::string why;
-  if (int code = unpack(a, e, data, out_file.fd, max, why); code != done) {
+  if (int code = unpack(a, e, data, out_file.fd, bounds, why); code != done) {
     host_file::abandon_replace(out_file); // no partial file is left
     host_io::print(io.err, "PKUNZIP: " + std::string(base) + ": " + why + "\n");
     return code;
@@ -326,6 +344,7 @@ int extract(const zip_directory::Archive &a, const Member &m, const Options &o,
     host_io::print(io.err, "PKUNZIP: cannot write " + target + "\n");
     return code_of_write_error(error);
   }
+  bounds.run_left -= e.size; // unpack checked that it wrote e.size bytes, within run_left
   host_io::print(io.out,
                  std::string(e.method == method_stored ? " Extracting: " : "  Inflating: ") +
                      std::string(base) + "\n");
@@ -382,8 +401,9 @@ int run(const std::vector<std::string> &args, const host_io::Streams &io) {
     return damaged;
   }
   Outcome out;
+  Bounds bounds = bounds_of_run();
   for (const Member &m : chosen) {
-    out.code = extract(a, m, o, io, out);
+    out.code = extract(a, m, o, io, bounds, out);
     if (out.code != done)
       break;
   }

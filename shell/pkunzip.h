@@ -10,7 +10,8 @@
 namespace pkunzip {
 
 // Exit codes in the style of the classic tool.
-// bad_member: a member refused for what it would unpack to (see VELMCMD_MAX_MEMBER_BYTES).
+// bad_member: a member refused for what it would unpack to, alone or with the members
+// before it (see VELMCMD_MAX_MEMBER_BYTES and VELMCMD_MAX_RUN_BYTES).
 constexpr int done = 0, warning = 1, bad_member = 3, not_found = 9, bad_parameters = 10,
               no_member = 11, no_memory = 8, disk_full = 50, damaged = 51;
 

@@ -233,16 +233,18 @@ TEST_F(RemoteLines, TelnetCallerTakesAReportWithFFBytesWhole) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
   start_door_on_socket(sv[1]);
   close(sv[1]);
-  TelnetShim client(sv[0], caller.slave_path());
-  ASSERT_NO_FATAL_FAILURE(walk_to_protocol_menu());
-  EXPECT_GE(client.commands(), 4); // the door answered each offer, none of it as text
-  EXPECT_EQ(caller.seen().find_first_of(std::string("\x01\x03\x18\x1f", 4)), std::string::npos);
-  fs::path got;
-  ASSERT_NO_FATAL_FAILURE(take_zmodem_report({"rz", "-q", "-y"}, got));
-  EXPECT_NE(read_all(got).find('\xff'), std::string::npos); // the archive holds 0xFF
-  EXPECT_TRUE(client.saw_ff());                             // sent doubled
-  answer("Select a number", "Q\r");
-  EXPECT_EQ(finish_door(), 0);
+  { // the client's thread is joined before its socket is closed
+    TelnetShim client(sv[0], caller.slave_path());
+    ASSERT_NO_FATAL_FAILURE(walk_to_protocol_menu());
+    EXPECT_GE(client.commands(), 4); // the door answered each offer, none of it as text
+    EXPECT_EQ(caller.seen().find_first_of(std::string("\x01\x03\x18\x1f", 4)), std::string::npos);
+    fs::path got;
+    ASSERT_NO_FATAL_FAILURE(take_zmodem_report({"rz", "-q", "-y"}, got));
+    EXPECT_NE(read_all(got).find('\xff'), std::string::npos); // the archive holds 0xFF
+    EXPECT_TRUE(client.saw_ff());                             // sent doubled
+    answer("Select a number", "Q\r");
+    EXPECT_EQ(finish_door(), 0);
+  }
   close(sv[0]);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/dos/dos_errors.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -16,7 +17,9 @@ namespace host_file {
 
 namespace {
 
-int error = 0;
+// Each thread's own: velmcmd's message relay writes to the screen while its main thread
+// opens and closes files, and neither may see the other's failure as its own.
+thread_local int error = 0;
 
 bool succeed() {
   error = 0;
@@ -125,7 +128,7 @@ int create_new(const std::string &host) {
 int create_temp_beside(const std::string &target, const char *prefix, std::string &temp_path) {
   auto slash = target.find_last_of('/');
   std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path = dir + "." + prefix + "-" + std::to_string(::getpid()) + "-" +
                 std::to_string(counter++) + ".tmp";

@@ -9,7 +9,7 @@
 namespace host_file {
 
 // Every call gives -1 (or false) on failure and leaves the DOS error code of the
-// failure in last_error(); success leaves last_error() at 0.
+// failure in last_error(); success leaves last_error() at 0. Each thread has its own.
 int last_error();
 
 int open(const std::string &host, int mode); // 0 read, 1 write, 2 read/write; never creates

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +42,18 @@ TEST_F(HostFile, MissingFileAndMissingDirectoryAreToldApart) {
   EXPECT_EQ(host_file::last_error(), 3);
   EXPECT_EQ(host_file::create(root + "/nodir/new"), -1);
   EXPECT_EQ(host_file::last_error(), 3);
+}
+
+// A thread's failure is its own: another thread's calls leave its last error alone.
+TEST_F(HostFile, EachThreadHasItsOwnLastError) {
+  EXPECT_EQ(host_file::open(root + "/none", 0), -1);
+  int there = -1;
+  std::thread([&] {
+    host_file::open(root + "/nodir/none", 0);
+    there = host_file::last_error();
+  }).join();
+  EXPECT_EQ(there, 3);
+  EXPECT_EQ(host_file::last_error(), 2);
 }
 
 TEST_F(HostFile, DirectoriesAreNotFiles) {

@@ -19,6 +19,7 @@ void count_disconnect() {
 }
 
 TEST(Signals, DisconnectSignalsCallBackAndDoNotEnd) {
+  disconnects = 0; // counted from this case's own signals, however often the case runs
   signals::install_disconnect_handlers(count_disconnect);
   for (int sig : {SIGHUP, SIGPIPE, SIGTERM})
     std::raise(sig);
@@ -40,6 +41,7 @@ TEST(Signals, DisconnectSignalWakesAPollThatWatchesItsDescriptor) {
 volatile std::sig_atomic_t stops = 0;
 
 TEST(Signals, StopSignalsCallBackUntilRestored) {
+  stops = 0;
   signals::ignore_interrupts();
   for (int sig : {SIGINT, SIGQUIT, SIGPIPE})
     std::raise(sig); // ignored: the process goes on

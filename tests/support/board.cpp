@@ -58,7 +58,8 @@ std::string pcboard_sys(const Caller &c) {
   int minute = c.logon_minute;
   if (minute < 0) {
     const std::time_t t = std::time(nullptr);
-    const std::tm tm = *std::localtime(&t);
+    std::tm tm{};
+    localtime_r(&t, &tm); // callers on several threads at once
     minute = tm.tm_hour * 60 + tm.tm_min;
   }
   b.replace(52, 2, le16(minute));
