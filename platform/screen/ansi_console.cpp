@@ -219,14 +219,34 @@ constexpr std::array<SgrApply, sgr_codes> sgr_by_code = [] {
   return by_code;
 }();
 
+void apply_sgr(Rendition &r, int code) {
+  if (code < sgr_codes && sgr_by_code[std::size_t(code)])
+    sgr_by_code[std::size_t(code)](r, code);
+}
+
 void select_rendition(Console &c) {
   const int n = std::max(c.p.param_count, 1);
-  for (int i = 0; i < n; ++i) {
-    const int code = param(c.p, i, 0);
-    if (code < sgr_codes && sgr_by_code[std::size_t(code)])
-      sgr_by_code[std::size_t(code)](c.p.rendition, code);
-  }
+  for (int i = 0; i < n; ++i)
+    apply_sgr(c.p.rendition, param(c.p, i, 0));
   c.p.attr = attr_of(c.p.rendition);
+}
+
+// A whole colour sequence's digits and semicolons (between ESC [ and m), applied as they
+// are read: the values the parameter list would hold, in the same order, the last one
+// taking in every further value once the list is full.
+void select_rendition_from(Parser &p, std::string_view values) {
+  int value = -1, index = 0;
+  for (const char b : values) {
+    if (b != ';') {
+      value = std::min(max_param_value, std::max(value, 0) * 10 + (b - '0'));
+    } else if (index < max_params - 1) {
+      apply_sgr(p.rendition, std::max(value, 0));
+      value = -1;
+      ++index;
+    }
+  }
+  apply_sgr(p.rendition, std::max(value, 0));
+  p.attr = attr_of(p.rendition);
 }
 
 // ---- ESC [ commands ----
@@ -394,6 +414,11 @@ std::size_t colour_sequence_end(std::string_view bytes, std::size_t from) {
 
 void write(Parser &parser, screen_model::Screen &screen, std::string_view bytes) {
   Console c{parser, screen};
+  if (bytes.size() == 1 && parser.state == ground &&
+      classify(std::uint8_t(bytes[0])) == c_control) {
+    control(c, std::uint8_t(bytes[0])); // a line's CR on its own
+    return;
+  }
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(bytes[i]);
     if (parser.state == ground && b >= 0x20) {
@@ -413,14 +438,7 @@ void write(Parser &parser, screen_model::Screen &screen, std::string_view bytes)
       // same steps as the table would give it, without walking the table byte by byte.
       const std::size_t end = colour_sequence_end(bytes, i);
       if (end != std::string_view::npos) {
-        begin_sequence(parser);
-        for (std::size_t k = i + 2; k < end; ++k) {
-          if (bytes[k] == ';')
-            next_param(parser);
-          else
-            add_digit(parser, static_cast<std::uint8_t>(bytes[k]));
-        }
-        select_rendition(c);
+        select_rendition_from(parser, bytes.substr(i + 2, end - (i + 2)));
         i = end;
         continue;
       }

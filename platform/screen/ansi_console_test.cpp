@@ -182,7 +182,9 @@ TEST(AnsiConsole, InputSplitAtAnyByteGivesTheSameScreen) {
       // more values than a sequence keeps, one cut by a new ESC
       "\x1b[20;1H\x1b[;5;mA\x1b[00001;99999;32mB\x1b[8mC\x1b[27;28;7mD" +
       "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;36mE\x1b[0;4\x1b[35mF" +
-      "\x1b[;m\x1b[mG\x1b[1\r;34mH\x1b[22;25;39;49mI";
+      "\x1b[;m\x1b[mG\x1b[1\r;34mH\x1b[22;25;39;49mI" +
+      // the sixteenth value takes in the rest: 36 and 44 are no colours here
+      "\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;1;36;44mJ";
   fresh();
   ansi_console::write(text);
   const std::string whole = screen_model::dump();

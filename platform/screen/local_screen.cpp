@@ -13,6 +13,7 @@
 #include "platform/screen/screen_model.h"
 #include "platform/screen/terminal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -34,9 +35,12 @@ constexpr int redraw_interval_ms = 40; // a burst of output costs at most one dr
 // whichever comes first. The interval is what counts on a running clock (a display
 // asks a few thousand times a millisecond, and each look is system calls: the key
 // source's read and the console socket's accept); the count keeps keys coming on a
-// clock that stands still.
+// clock that stands still. The asks are counted first and the clock is read only every
+// so many asks: as few as one while asks come slowly (a slow line), more while they come
+// fast, so that a reading falls about every half interval.
 constexpr int output_look_ms = 2;
 constexpr int output_look_asks = 256;
+constexpr int clock_stride_max = 16;
 
 bool started = false;
 bool cursor_is_shown = true;
@@ -57,6 +61,9 @@ int drawn_bells = 0;
 std::int64_t last_draw_ms = -1;        // never drawn
 std::int64_t last_output_look_ms = -1; // the keyboard not looked at during output yet
 int output_asks = 0;                   // asks since that look
+std::int64_t last_reading_ms = -1;     // the clock's last reading during output
+int clock_stride = 1;                  // asks between readings
+int asks_to_reading = 0;               // asks left until the next reading
 
 // Intervals are timed on the clock's monotonic reading: midnight is nothing to them. The
 // coarse reading is enough for them and is looked at with every text a display sends.
@@ -99,6 +106,9 @@ void reset_state() {
   last_draw_ms = -1;
   last_output_look_ms = -1;
   output_asks = 0;
+  last_reading_ms = -1;
+  clock_stride = 1;
+  asks_to_reading = 0;
   cursor_is_shown = true;
   terminal::show_cursor(true);
 }
@@ -344,9 +354,20 @@ bool key_pressed() {
 bool key_pressed_during_output() {
   if (pending_scan != 0 || !ready.empty() || !pushed.empty())
     return key_pressed();
+  ++output_asks;
+  if (--asks_to_reading > 0 && output_asks < output_look_asks)
+    return false;
   const std::int64_t now = now_ms();
+  // Readings closer than half the interval: the next comes after twice as many asks; as
+  // far apart as the interval or more: after the next ask.
+  if (last_reading_ms >= 0 && now - last_reading_ms < output_look_ms / 2)
+    clock_stride = std::min(clock_stride * 2, clock_stride_max);
+  else if (last_reading_ms < 0 || now - last_reading_ms >= output_look_ms)
+    clock_stride = 1;
+  last_reading_ms = now;
+  asks_to_reading = clock_stride;
   if (last_output_look_ms >= 0 && now - last_output_look_ms < output_look_ms &&
-      ++output_asks < output_look_asks)
+      output_asks < output_look_asks)
     return false;
   last_output_look_ms = now;
   output_asks = 0;

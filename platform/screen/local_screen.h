@@ -100,7 +100,8 @@ bool key_pressed();
 // key_pressed() for output that asks on every write: keys already taken in or pushed by
 // a test count at once, but the keyboard itself is looked at (a system call) only when
 // a few milliseconds have passed on the monotonic clock since the last look, or after a
-// few hundred asks, so a long display sees a key within 2 ms at no cost per write.
+// few hundred asks, so a long display sees a key within 2 ms at no cost per write. The
+// clock itself is read only every few asks (at most 16) while they come fast.
 bool key_pressed_during_output();
 // The next key: pending_scan first; otherwise waits for a key (through pc_clock), and
 // for an extended key stores its scan code in pending_scan and returns 0.

@@ -266,7 +266,8 @@ TEST(LocalScreen, RealStartDumpsTheScreenReadsTheKeyFileAndTakesStdout) {
 }
 
 // A long display asks on every write; the key file is read only now and then, yet a key
-// typed during the output is seen once 2 ms have passed, or within a few hundred asks.
+// typed during the output is seen within a few asks once 2 ms have passed, or within a
+// few hundred asks; the clock itself is read only every few asks while they come fast.
 TEST(LocalScreen, KeyTypedDuringOutputIsSeenWithinAFewAsksOrMilliseconds) {
   char tmpl[] = "/tmp/velm_screen_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -275,7 +276,13 @@ TEST(LocalScreen, KeyTypedDuringOutputIsSeenWithinAFewAsksOrMilliseconds) {
   setenv("TERM", "dumb", 1);
   unsetenv("VELMORAN_SCREEN_DUMP");
   setenv("VELMORAN_LOCAL_KEYS", keys.c_str(), 1);
-  pc_clock::FakeClock fake;
+  struct CountingClock : pc_clock::FakeClock {
+    int readings = 0;
+    std::int64_t monotonic_ms() override {
+      ++readings;
+      return FakeClock::monotonic_ms();
+    }
+  } fake;
   pc_clock::set_clock(&fake);
   ls::init_model_only(); // a real start even after another test's
   ls::init();
@@ -291,12 +298,19 @@ TEST(LocalScreen, KeyTypedDuringOutputIsSeenWithinAFewAsksOrMilliseconds) {
   EXPECT_GT(asks, 1);   // not looked at on every write
   EXPECT_LE(asks, 256); // but within a few hundred writes on a clock that stands still
   EXPECT_EQ(ls::read_key(), 'a');
+  fake.readings = 0;
+  for (int i = 0; i < 160; ++i)
+    EXPECT_FALSE(ls::key_pressed_during_output());
+  EXPECT_LE(fake.readings, 15); // the clock read about every 16th ask while they come fast
 
   EXPECT_FALSE(ls::key_pressed_during_output());
   type(char(11)); // Ctrl-K
   EXPECT_FALSE(ls::key_pressed_during_output());
   fake.advance(2);
-  EXPECT_TRUE(ls::key_pressed_during_output()); // 2 ms later the next write sees it
+  asks = 1;
+  while (!ls::key_pressed_during_output() && asks < 1000)
+    ++asks;
+  EXPECT_LE(asks, 16); // 2 ms later one of the next few writes sees it
   EXPECT_EQ(ls::read_key(), 11);
 
   ls::push_keys("p"); // keys already at hand are seen at once

@@ -66,9 +66,14 @@ void write_run(Screen &s, std::string_view chars, std::uint8_t attr) {
   const char *from = chars.data();
   int i = 0;
 #if defined(__SSE2__)
-  // Eight cells at a time: the characters interleaved with the attribute.
+  // Sixteen, then eight cells at a time: the characters interleaved with the attribute.
   if constexpr (sizeof(Cell) == 2) {
     const __m128i attrs = _mm_set1_epi8(static_cast<char>(attr));
+    for (; i + 16 <= n; i += 16) {
+      const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(cell + i), _mm_unpacklo_epi8(chars, attrs));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(cell + i + 8), _mm_unpackhi_epi8(chars, attrs));
+    }
     for (; i + 8 <= n; i += 8) {
       const __m128i chars = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(from + i));
       _mm_storeu_si128(reinterpret_cast<__m128i *>(cell + i), _mm_unpacklo_epi8(chars, attrs));
