@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libgtest-dev libzip-dev zlib1g-dev libncurses-dev lrzsz
-          unzip zip tmux socat telnet rsh-client dpkg-dev lintian man-db)
+          unzip zip tmux socat telnet rsh-client dpkg-dev lintian man-db openssh-server
+          openssh-client openbsd-inetd)
 
 missing=()
 for p in "${packages[@]}"; do
