@@ -54,7 +54,8 @@ mkdir "$T/dev" "$T/run" "$T/bbs"
 mount -t tmpfs tmpfs "$T/dev"
 for e in /dev/*; do
   n=${e#/dev/}
-  if [ -L "$e" ]; then ln -s "$(readlink "$e")" "$T/dev/$n"
+  if [ "$n" = ptmx ]; then ln -s pts/ptmx "$T/dev/ptmx"
+  elif [ -L "$e" ]; then ln -s "$(readlink "$e")" "$T/dev/$n"
   elif [ -d "$e" ]; then mkdir "$T/dev/$n"; mount --rbind "$e" "$T/dev/$n"
   else touch "$T/dev/$n"; mount --bind "$e" "$T/dev/$n"; fi
 done
@@ -167,6 +168,88 @@ TEST_F(ReadmeLines, Inetd) {
         "cat > /bbs/inetd.conf <<'END'\n" + readme_block("inetd") + "END\n" +
         "inetd -i /bbs/inetd.conf > /bbs/listener.log 2>&1 &\n" + wait_listening +
         "telnet 127.0.0.1 23\n");
+  reaches_the_manufacturer_list();
+}
+
+// A node's drop file as a BBS writes it for a caller on its line 1 (serial) at handle 0.
+std::string door32_for(const std::string &node_dir) {
+  return "mkdir -p " + node_dir + " && printf '1\\r\\n0\\r\\n38400\\r\\nA BBS\\r\\n1\\r\\n" +
+         "JANE DOE\\r\\nJANE\\r\\n10\\r\\n60\\r\\n0\\r\\n1\\r\\n' > " + node_dir + "/DOOR32.SYS\n";
+}
+
+// The serial line, /dev/ttyS0 a pty the test holds, on PCBoard files of the node as pcbconv
+// writes them (USER and CALLER1 named without a folder). The door runs in its own folder;
+// the report reaches a real rz by Zmodem and unzip accepts it.
+TEST_F(ReadmeLines, SerialPortAndAZmodemReport) {
+  test_support::PtyCaller line;
+  enter(install_and_board() + door32_for("/bbs/node1") +
+            "(cd /bbs/node1 && /usr/local/bin/pcbconv --door32)\n" + readme_block("serial"),
+        line.slave_path());
+  ASSERT_TRUE(line.next("Press (Enter)", std::chrono::seconds(120))) << caller.seen();
+  line.type("\r");
+  ASSERT_TRUE(line.next("The list of manufacturer's are:")) << line.seen();
+  for (const char *prompt : {"Select a number", "Select a number", "Select a number"}) {
+    ASSERT_TRUE(line.next(prompt)) << line.seen();
+    line.type("1\r");
+  }
+  ASSERT_TRUE(line.next("Select this Style (Y/N)")) << line.seen();
+  line.type("Y\r");
+  ASSERT_TRUE(line.next("Is this correct? (Y/N/Q)")) << line.seen();
+  line.type("Y\r");
+  ASSERT_TRUE(line.next("Select a Protocol Letter: ")) << line.seen();
+  line.type("Z\r");
+  ASSERT_TRUE(line.next("Starting your download NOW!")) << line.seen();
+  line.stop_reading();
+  const std::string received = scratch.path("received");
+  fs::create_directories(received);
+  const remote_door::Received r =
+      remote_door::receive_relayed({"rz", "-q", "-y"}, line.master(), received);
+  line.add_seen(r.after);
+  line.start_reading();
+  ASSERT_EQ(0, r.code);
+  ASSERT_TRUE(line.next("your download was successful")) << line.seen();
+  const test_support::Outcome t =
+      test_support::run({.argv = {"unzip", "-tq", received + "/CAR1.ZIP"}});
+  EXPECT_EQ(0, t.status) << t.output;
+  ASSERT_TRUE(line.next("Press (Enter)")) << line.seen();
+  line.type("\r");
+  ASSERT_TRUE(line.next("Select a number")) << line.seen();
+  line.type("Q\r");
+  EXPECT_EQ(0, remote_door::wait_exit(root_pid, std::chrono::seconds(30))) << caller.seen();
+  root_pid = -1;
+  // The node's files are in the node folder; the door's folder holds no error record.
+  const std::string door = scratch.path("bbs/doors/velmoran");
+  EXPECT_TRUE(fs::exists(scratch.path("bbs/node1/CALLER1")));
+  for (const char *name : {"$door.err", "CALLER1", "USER"})
+    EXPECT_FALSE(fs::exists(door + "/" + name)) << name;
+}
+
+// A BBS's door command through the shipped start.sh, DOOR32.SYS naming the caller's line
+// as handle 0 (here the terminal the command runs on).
+TEST_F(ReadmeLines, Door32StartScript) {
+  enter(install_and_board() + door32_for("/bbs/node1") + readme_block("door32"));
+  reaches_the_manufacturer_list();
+  EXPECT_EQ(0, remote_door::wait_exit(root_pid, std::chrono::seconds(30))) << caller.seen();
+  root_pid = -1;
+}
+
+// The ssh forced command: a real sshd with the README's Match block, and a real ssh client
+// logging in as bbs with a key.
+TEST_F(ReadmeLines, SshForcedCommand) {
+  if (!node_listener::installed("sshd") && !fs::exists("/usr/sbin/sshd"))
+    GTEST_SKIP() << "openssh-server is not installed";
+  if (!node_listener::installed("ssh"))
+    GTEST_SKIP() << "openssh-client is not installed";
+  const std::string sshd_setup =
+      "mkdir -p /bbs/ssh && ssh-keygen -q -t ed25519 -N '' -f /bbs/ssh/host\n"
+      "ssh-keygen -q -t ed25519 -N '' -f /bbs/ssh/key && cp /bbs/ssh/key.pub /bbs/ssh/keys\n"
+      "cat > /bbs/ssh/config <<'END'\nListenAddress 127.0.0.1\nHostKey /bbs/ssh/host\n"
+      "AuthorizedKeysFile /bbs/ssh/keys\nStrictModes no\nUsePAM no\nPidFile none\n" +
+      readme_block("sshd_config") + "END\n";
+  enter(install_and_board() + readme_block("ssh") + sshd_setup +
+        "/usr/sbin/sshd -D -e -f /bbs/ssh/config > /bbs/listener.log 2>&1 &\n" + wait_listening +
+        "ssh -tt -i /bbs/ssh/key -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null "
+        "bbs@127.0.0.1\n");
   reaches_the_manufacturer_list();
 }
 
