@@ -188,14 +188,15 @@ TEST_F(ReadmeLines, SerialPortAndAZmodemReport) {
   ASSERT_TRUE(line.next("Press (Enter)", std::chrono::seconds(120))) << caller.seen();
   line.type("\r");
   ASSERT_TRUE(line.next("The list of manufacturer's are:")) << line.seen();
-  for (const char *prompt : {"Select a number", "Select a number", "Select a number"}) {
+  // The sample board's first manufacturer, model and style, no equipment list.
+  const std::pair<const char *, const char *> steps[] = {
+      {"Select a number", "1\r"},         {"Select a number", "1\r"},
+      {"Select a number", "1\r"},         {"equipment list (Y/N)", "N\r"},
+      {"Select this Style (Y/N)", "Y\r"}, {"Is this correct? (Y/N/Q)", "Y\r"}};
+  for (const auto &[prompt, keys] : steps) {
     ASSERT_TRUE(line.next(prompt)) << line.seen();
-    line.type("1\r");
+    line.type(keys);
   }
-  ASSERT_TRUE(line.next("Select this Style (Y/N)")) << line.seen();
-  line.type("Y\r");
-  ASSERT_TRUE(line.next("Is this correct? (Y/N/Q)")) << line.seen();
-  line.type("Y\r");
   ASSERT_TRUE(line.next("Select a Protocol Letter: ")) << line.seen();
   line.type("Z\r");
   ASSERT_TRUE(line.next("Starting your download NOW!")) << line.seen();
