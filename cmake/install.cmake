@@ -71,3 +71,16 @@ if(TARGET e2e_install_test)
     add_dependencies(e2e_install_test sample_database)
   endif()
 endif()
+
+# The start scripts a board copies into its door folder (a BBS's DOOR32.SYS, an ssh forced
+# command), made at install time to name the installed programs' folder.
+install(CODE "
+  set(VELMORAN_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  foreach(script start.sh start-ssh.sh)
+    configure_file(\"${PROJECT_SOURCE_DIR}/scripts/board/\${script}\"
+                   \"${PROJECT_BINARY_DIR}/scripts/installed/\${script}\" @ONLY)
+  endforeach()
+")
+install(PROGRAMS ${PROJECT_BINARY_DIR}/scripts/installed/start.sh
+                 ${PROJECT_BINARY_DIR}/scripts/installed/start-ssh.sh
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/velmoran/scripts)

@@ -278,6 +278,46 @@ TEST_F(PcboardFiles, CallerWithoutANameIsNobodyLoggedIn) {
   }
 }
 
+// A relative name in PCBOARD.DAT names a file in the system folder, wherever the door
+// runs (a converted node's "USER" and "CALLER3" while the door runs in its own folder);
+// whole paths, drives, devices and a too-short log name stay as they are.
+TEST_F(PcboardFiles, RelativeDatNamesLieInTheSystemFolder) {
+  struct Case {
+    std::string users, log, want_users, want_log;
+  } cases[] = {
+      {"USER", "CALLER", dir + "\\USER", dir + "\\CALLER3"},
+      {"sub\\USERS", "sub/CALLER", dir + "\\sub\\USERS", dir + "\\sub/CALLER3"},
+      {"C:\\PCB\\USERS", "\\PCB\\CALLER", "C:\\PCB\\USERS", "\\PCB\\CALLER3"},
+      {"/srv/bbs/USERS", "D:CALLER", "/srv/bbs/USERS", "D:CALLER3"},
+      {"NUL", "", "NUL", "3"}, // a device; no log, so no name to place
+  };
+  for (const Case &c : cases) {
+    write_dat({{29, c.users}, {30, c.log}, {90, "-1"}, {91, "3"}});
+    read_pcboard_dat();
+    EXPECT_EQ(c.want_users, pcb_dat.users_path) << c.users;
+    EXPECT_EQ(c.want_log, pcb_dat.caller_log_path) << c.log;
+  }
+
+  // The door in another folder reads and writes the record and the log in the system
+  // folder, never where the door runs.
+  const std::string door = scratch.path("door");
+  write_file(door + "/.keep", "");
+  ASSERT_EQ(0, chdir(door.c_str()));
+  const char *argv[] = {"velmoran", "VELMORAN.CNF", dir.c_str()};
+  startup::runtime_init(3, argv);
+  write_dat({{29, "USER"}, {30, "CALLER"}, {90, "-1"}, {91, "3"}});
+  scratch.put("USER", users_bytes().substr(0, 400));
+  scratch.put("PCBOARD.SYS", sys_bytes("2400", 1));
+  read_pcboard_sys();
+  read_pcboard_dat();
+  read_user_record();
+  EXPECT_EQ("MARY SMITH", startup::caller_name);
+  write_caller_log("logged", false);
+  EXPECT_EQ(caller_log_record("logged"), read_file(dir + "/CALLER3"));
+  for (const char *name : {"USER", "CALLER3"})
+    EXPECT_NE(0, access((door + "/" + name).c_str(), F_OK)) << name;
+}
+
 TEST_F(PcboardFiles, CallerAtTheKeyboardKeepsTheRecordsName) {
   // PCBOARD.SYS says the caller sits at the keyboard, but the start is not LOCAL: the
   // caller is who the record names, not the sysop.

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config libgtest-dev libzip-dev zlib1g-dev libncurses-dev lrzsz
           unzip zip tmux socat telnet rsh-client dpkg-dev lintian man-db clang
-          libclang-rt-14-dev)
+          libclang-rt-14-dev openssh-server openssh-client openbsd-inetd)
 
 missing=()
 for p in "${packages[@]}"; do

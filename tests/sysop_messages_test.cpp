@@ -87,6 +87,7 @@ TEST(SysopMessages, EachFailedStartSaysWhatToPutRight) {
        99,
        {"velmoran: cannot open @/PCBOARD.DAT: file not found\n"},
        true},
+      // PCBOARD.DAT's name without a folder lies in the system folder, beside it.
       {"USERS, named without a folder, missing",
        [](const Board &b) {
          b.write_dat({{29, "USERS"}});
@@ -96,8 +97,7 @@ TEST(SysopMessages, EachFailedStartSaysWhatToPutRight) {
        {},
        {},
        99,
-       {"velmoran: cannot open %/USERS: file not found (a name without a folder is looked "
-        "for in the current folder)\n"},
+       {"velmoran: cannot open @/USERS: file not found\n"},
        true},
       {"VELMORAN.DB missing",
        [](const Board &b) { unlink((b.dir + "/VELMORAN.DB").c_str()); },

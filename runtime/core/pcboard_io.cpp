@@ -6,6 +6,7 @@
 #include "common/paths.h"
 #include "common/shared_append.h"
 #include "common/text_file.h"
+#include "platform/dos/dos_names.h"
 
 #include <cstring>
 
@@ -38,6 +39,18 @@ std::string read_value(text_file::TextFile &f, DatReading reading, std::size_t l
     while (dat_comment_line(line))
       read_dat_line(f, line);
   return dat_value(reading, length, line);
+}
+
+// A file name of PCBOARD.DAT without a drive or a leading separator (as a converted
+// node's "USER" and "CALLER") names a file in the folder PCBOARD.DAT is in, wherever the
+// door runs; a whole path, a drive's name, a device or an empty name stays as it is.
+template <std::size_t N> void place_in_system_dir(ShortText<N> &name, std::string_view system_dir) {
+  const std::string_view n = name.view();
+  const bool whole = !n.empty() && (n[0] == '\\' || n[0] == '/');
+  const bool drive = n.size() >= 2 && n[1] == ':';
+  if (n.empty() || whole || drive || system_dir.empty() || dos_names::is_device_name(n))
+    return;
+  name = util::join_path(system_dir, n);
 }
 
 } // namespace
@@ -103,6 +116,9 @@ ReadState read_pcboard_dat(std::string_view system_dir) {
   text_file::text_close(f);
   if (pcb_dat.node_flag)
     pcb_dat.caller_log_path += pcb_dat.node_id.view();
+  place_in_system_dir(pcb_dat.users_path, system_dir);
+  if (pcb_dat.caller_log_path.size() >= 3) // a shorter name keeps no log
+    place_in_system_dir(pcb_dat.caller_log_path, system_dir);
   return same_version ? ReadState::ok : ReadState::other_version;
 }
 
