@@ -105,6 +105,11 @@ TEST_F(Installed, LaysOutProgramsManPagesAndTheBoardTemplate) {
 }
 
 TEST_F(Installed, NoProgramHoldsAPathOfTheBuild) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's instrumentation names each object file for its reports; such a build is
+  // for the tests, never installed on a board.
+  GTEST_SKIP() << "a sanitizer build carries its object files' paths";
+#endif
   for (const std::string &p : built_programs()) {
     const std::string bytes = read_all(prefix + "/bin/" + p);
     ASSERT_FALSE(bytes.empty()) << p;
