@@ -74,13 +74,7 @@ endif()
 
 # The start scripts a board copies into its door folder (a BBS's DOOR32.SYS, an ssh forced
 # command), made at install time to name the installed programs' folder.
-install(CODE "
-  set(VELMORAN_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-  foreach(script start.sh start-ssh.sh)
-    configure_file(\"${PROJECT_SOURCE_DIR}/scripts/board/\${script}\"
-                   \"${PROJECT_BINARY_DIR}/scripts/installed/\${script}\" @ONLY)
-  endforeach()
-")
-install(PROGRAMS ${PROJECT_BINARY_DIR}/scripts/installed/start.sh
-                 ${PROJECT_BINARY_DIR}/scripts/installed/start-ssh.sh
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/velmoran/scripts)
+foreach(script start.sh start-ssh.sh)
+  velmoran_install_configured(${PROJECT_SOURCE_DIR}/scripts/board/${script}
+                              ${CMAKE_INSTALL_DATADIR}/velmoran/scripts PROGRAM)
+endforeach()
