@@ -1,5 +1,5 @@
-// What a fault signal leaves behind: the $door.err lines, the caller-log line and the
-// door batch, prepared before any fault and written with async-signal-safe calls only.
+// Everything the handler needs is prepared beforehand in fixed buffers: in the handler no
+// allocation, lock or stdio, and lines fatal_error already wrote are not written twice.
 #include "runtime/fault_report.h"
 
 #include "platform/clock/clock.h"

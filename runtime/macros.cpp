@@ -1,5 +1,5 @@
-// The $DOOR.NAM text macros expanded in displayed file lines, and the derived file
-// names behind them.
+// Macros are replaced in the table's order, each everywhere in the line; a line without
+// '$' is left untouched.
 #include "runtime/macros.h"
 
 #include "common/numbers.h"

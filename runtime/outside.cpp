@@ -1,5 +1,5 @@
-// Outside programs: run_command starts the command interpreter named by COMSPEC
-// and waits for it; halt_program ends the door at once, leaving nothing set behind.
+// The command tail is split on blanks as DOS splits it; the caller's line reaches the
+// child only as a handed-over descriptor, never as its standard files.
 #include "runtime/outside.h"
 
 #include "common/short_text.h"

@@ -1,5 +1,5 @@
-// The sysop's two status rows at the bottom of the local screen: making room for
-// them at start-up, drawing them in one of four kinds, and removing them.
+// Drawing the rows puts the cursor back where it was, above them; with the sysop's display
+// off the screen is blanked and the cursor homed; the password never reaches the screen.
 #include "runtime/status_line.h"
 
 #include "common/bit_map.h"
