@@ -19,13 +19,6 @@ using display::display_text;
 
 class Display : public FakeCall {};
 
-std::vector<std::size_t> piece_sizes(const endpoint::FakeEndpoint &l) {
-  std::vector<std::size_t> sizes;
-  for (const std::string &p : l.pieces)
-    sizes.push_back(p.size());
-  return sizes;
-}
-
 TEST_F(Display, WithAnsiOffEveryColourIsEmpty) {
   call_values::ansi_enabled = false;
   for (int i = 0; i <= 8; ++i)

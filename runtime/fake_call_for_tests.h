@@ -24,6 +24,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 class FakeCall : public ::testing::Test {
 protected:
@@ -61,3 +62,11 @@ protected:
   }
   std::string path_of(const std::string &name) const { return dir + "/" + name; }
 };
+
+// The sizes of the line's writes, in order.
+inline std::vector<std::size_t> piece_sizes(const endpoint::FakeEndpoint &l) {
+  std::vector<std::size_t> sizes;
+  for (const std::string &p : l.pieces)
+    sizes.push_back(p.size());
+  return sizes;
+}

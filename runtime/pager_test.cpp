@@ -19,13 +19,6 @@ namespace {
 
 class Pager : public FakeCall {};
 
-std::vector<std::size_t> piece_sizes(const endpoint::FakeEndpoint &l) {
-  std::vector<std::size_t> sizes;
-  for (const std::string &p : l.pieces)
-    sizes.push_back(p.size());
-  return sizes;
-}
-
 TEST_F(Pager, PageLengthDecidesWhenToPause) {
   struct Case {
     int page;

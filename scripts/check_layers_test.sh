@@ -8,22 +8,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 
 scratch="$(mktemp -d /tmp/velm_layersXXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/common" "$scratch/runtime" "$scratch/platform/dos"
-printf '#include "platform/dos/host_file.h"\n' >"$scratch/common/fine.cpp"
-printf '#include "common/fine.h"\n#include "runtime/display.h"\n' >"$scratch/common/upward.cpp"
-printf '#include "common/fine.h"\n' >"$scratch/runtime/display.cpp"
-if out="$("$here/check_layers.sh" "$scratch" 2>&1)"; then
-  echo "check_layers_test: a planted upward include passed" >&2
-  exit 1
-fi
-grep -q 'common/upward.cpp includes "runtime/display.h"' <<<"$out" || {
-  echo "check_layers_test: the report did not name the include: $out" >&2
-  exit 1
-}
-[ "$(grep -c layering <<<"$out")" -eq 1 ] || {
-  echo "check_layers_test: more than the planted include was reported: $out" >&2
-  exit 1
-}
 expect_only() { # the check fails on the tree and reports exactly the one expected line
   local tree="$1" expected="$2" out
   if out="$("$here/check_layers.sh" "$tree" 2>&1)"; then
@@ -39,6 +23,12 @@ expect_only() { # the check fails on the tree and reports exactly the one expect
     exit 1
   }
 }
+
+mkdir -p "$scratch/common" "$scratch/runtime" "$scratch/platform/dos"
+printf '#include "platform/dos/host_file.h"\n' >"$scratch/common/fine.cpp"
+printf '#include "common/fine.h"\n#include "runtime/display.h"\n' >"$scratch/common/upward.cpp"
+printf '#include "common/fine.h"\n' >"$scratch/runtime/display.cpp"
+expect_only "$scratch" 'common/upward.cpp includes "runtime/display.h"'
 
 ring="$scratch/ring"
 mkdir -p "$ring/runtime/core" "$ring/common"
