@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   static endpoint::FakeEndpoint line;
   const std::uint8_t how = data[0];
   pc_clock::set_clock(&clock);
+  startup::install_hooks(); // the keyboard poll, the carrier check, the More prompt's F
   clock.set({1994, 6, 15}, {12, 0, 0, 0});
   local_screen::init_model_only();
   pcboard_io::reset_records();
