@@ -5,7 +5,10 @@
 # symbolic links to the source folders it may include from, and nothing else, so an
 # include that points up or sideways does not compile. The allowed lists are read from
 # the rules table of scripts/check_layers.sh (longest folder prefix wins), the same
-# table the layering check runs on.
+# table the layering check runs on. The module order inside a folder (runtime/, runtime/
+# core/) is beyond what per-folder include links can see: one library, one include
+# folder. The layering check alone enforces it (its "folder = modules" lines, which the
+# pattern below leaves out).
 
 set(VELMORAN_LAYER_RULES_FILE ${PROJECT_SOURCE_DIR}/scripts/check_layers.sh)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS

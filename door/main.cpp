@@ -15,11 +15,13 @@
 #include "platform/process/program_info.h"
 #include "platform/screen/console_attach.h"
 #include "platform/screen/local_screen.h"
+#include "runtime/call_values.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
 #include "runtime/outside.h"
+#include "runtime/pager.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/startup.h"
 
@@ -73,7 +75,7 @@ std::string comspec_fix() {
 // The refusals' lines for the caller are the door's own; the sysop's notes say what
 // to put right.
 void check_prerequisites() {
-  if (startup::comspec.empty()) {
+  if (call_values::comspec.empty()) {
     startup::sysop_note("velmoran: COMSPEC is not set: " + comspec_fix());
     refuse_start("Error ******  Velmoran could not find \"COMSPEC\" environment", "Notify SysOp");
   }
@@ -83,10 +85,10 @@ void check_prerequisites() {
                         db + " SOURCE_DIR, or start the door in the folder that holds it");
     refuse_start("Error ***** Velmoran Database file missing", "Notify Sysop");
   }
-  if (!dos_file::file_exists(startup::comspec.view())) {
-    startup::sysop_note("velmoran: COMSPEC names " + startup::comspec.str() +
+  if (!dos_file::file_exists(call_values::comspec.view())) {
+    startup::sysop_note("velmoran: COMSPEC names " + call_values::comspec.str() +
                         ", which does not exist: " + comspec_fix());
-    refuse_start("Error ***** Velmoran could not find \"" + startup::comspec.str() + "\"",
+    refuse_start("Error ***** Velmoran could not find \"" + call_values::comspec.str() + "\"",
                  "Notify Sysop");
   }
 }
@@ -123,10 +125,10 @@ std::string host_entry(const std::string &dir, const std::string &name) {
 // files (the configuration, VELMORAN.DB, the accounting file) or the PCBoard files.
 void guard_work_dir(const std::string &work) {
   const std::string own[] = {
-      host_dir_of_file(startup::config_file_name.view()),
+      host_dir_of_file(call_values::config_file_name.view()),
       host_dir_of_file("VELMORAN.DB"),
       host_dir_of_file(config.UserFile.view()),
-      host_dir_of_file(startup::pcboard_sys_name.view()),
+      host_dir_of_file(call_values::pcboard_sys_name.view()),
       host_dir_of_file(pcboard_io::pcb_dat.users_path.view()),
       host_dir_of_file(pcboard_io::pcb_dat.caller_log_path.view()),
   };
@@ -174,13 +176,13 @@ void settle_account() {
   const bool admit_new =
       config.MaxReport <= 0 || int(pcboard_io::pcb_user.security_level) >= int(config.Security);
   accounts::UserAccount fresh;
-  fresh.name = startup::caller_name;
+  fresh.name = call_values::caller_name;
   fresh.reports_taken = 0;
   fresh.reports_allowed =
       std::int16_t(config.MaxReport <= 0 ? -config.MaxReport : config.MaxReport);
   state.access_granted = false;
   state.account.name.clear();
-  state.account_record = accounts::find_or_append_user(startup::caller_name.view(),
+  state.account_record = accounts::find_or_append_user(call_values::caller_name.view(),
                                                        admit_new ? &fresh : nullptr, state.account);
   state.access_granted = state.account_record != 0 || (admit_new && config.MaxReport <= 0);
 }
@@ -256,19 +258,19 @@ int main(int argc, char **argv) {
   startup::runtime_init(argc, argv);
   // Without parameters there is no configuration to read; runtime_start then shows
   // its usage message.
-  if (!startup::config_file_name.empty())
-    door_config::read_door_config(startup::config_file_name.view());
+  if (!call_values::config_file_name.empty())
+    door_config::read_door_config(call_values::config_file_name.view());
   startup::runtime_start();
   refuse_overlong_path();
   check_prerequisites();
-  startup::program_name = "Velmoran";
-  display::display_file("WELCOME", 1);
+  call_values::program_name = "Velmoran";
+  pager::display_file("WELCOME", 1);
   display::new_line();
   input::press_enter();
   // Only the sysop at the keyboard may run without a name; a nameless caller never
   // gets this far, and must never become the sysop if one did.
-  if (startup::caller_name.empty() && startup::local_start)
-    startup::caller_name = "SYSOP";
+  if (call_values::caller_name.empty() && call_values::local_start)
+    call_values::caller_name = "SYSOP";
   ensure_user_file();
   settle_account();
   if (state.access_granted)

@@ -16,6 +16,7 @@
 #include "door/door_state.h"
 #include "door/door_text.h"
 #include "door/usage_log.h"
+#include "runtime/call_values.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"
@@ -187,7 +188,7 @@ Delivery deliver() {
 // line. The door's text starts on a line of its own again: back to its start and
 // cleared (ANSI), or overwritten with spaces.
 void start_clean_line() {
-  if (startup::ansi_enabled)
+  if (call_values::ansi_enabled)
     display::display_text("\r\x1b[K");
   else
     display::display_text("\r" + std::string(79, ' ') + "\r");
@@ -195,11 +196,12 @@ void start_clean_line() {
 
 void show_outcome(bool delivered) {
   const DoorState &s = door_state::state;
-  const std::string first_name(startup::caller_first_name.view());
+  const std::string first_name(call_values::caller_first_name.view());
   if (local_call()) {
     if (delivered)
-      display::display_line(joined({" Thank you ", first_name, ", your download is in ",
-                                    startup::start_dir.view(), " as ", s.report_zip_name.view()}));
+      display::display_line(
+          joined({" Thank you ", first_name, ", your download is in ",
+                  call_values::start_dir.view(), " as ", s.report_zip_name.view()}));
     else
       display::display_line(" Sorry " + first_name + " your download was unsucessfull");
     input::press_enter();

@@ -7,6 +7,7 @@
 #include "common/door_config.h"
 #include "door/door_state.h"
 #include "platform/port/endpoint.h"
+#include "runtime/call_values.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/fake_call_for_tests.h"
@@ -26,9 +27,9 @@ class Report : public FakeCall {
 protected:
   void SetUp() override {
     FakeCall::SetUp();
-    startup::ansi_enabled = false;
+    call_values::ansi_enabled = false;
     pcboard_io::pcb_sys.connect_speed.set("19200");
-    startup::caller_first_name = "JANE";
+    call_values::caller_first_name = "JANE";
     write_file("keep", "");
     saved_dir = std::filesystem::current_path();
     std::filesystem::current_path(dir); // VELMSZ.BAT goes to the current directory
@@ -60,8 +61,8 @@ protected:
         "  PKZIP) zip -q -j \"$(echo \"$4\" | tr '\\\\' /)\" \"$(echo \"$5\" | tr '\\\\' /)\" ;;\n"
         "  VELMSZ.BAT) exit " +
         std::to_string(transfer_code) + " ;;\nesac\n";
-    startup::comspec = write_file("cmd", script);
-    std::filesystem::permissions(startup::comspec.str(), std::filesystem::perms::owner_all);
+    call_values::comspec = write_file("cmd", script);
+    std::filesystem::permissions(call_values::comspec.str(), std::filesystem::perms::owner_all);
   }
   accounts::UserAccount stored() {
     accounts::UserAccount a;

@@ -4,6 +4,7 @@
 
 #include "common/door_config.h"
 #include "door/door_state.h"
+#include "runtime/call_values.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/fake_call_for_tests.h"
@@ -20,7 +21,7 @@ class Selection : public FakeCall {
 protected:
   void SetUp() override {
     FakeCall::SetUp();
-    startup::ansi_enabled = false;
+    call_values::ansi_enabled = false;
     door_state::state = DoorState{};
   }
   std::string list_file(const std::vector<std::string> &entries) {

@@ -6,6 +6,7 @@
 #include "common/door_config.h"
 #include "common/shared_append.h"
 #include "door/door_state.h"
+#include "runtime/call_values.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/startup.h"
 
@@ -31,9 +32,9 @@ std::string usage_line(std::string_view protocol, bool delivered) {
   const std::string node =
       "node " + (dat.node_flag && !dat.node_id.empty() ? dat.node_id.str() : std::string("-"));
   std::string line = util::date_text() + " " + util::time_text();
-  for (std::string_view f :
-       {std::string_view(node), startup::caller_name.view(), s.manufacturer.view(), s.model.view(),
-        s.style.view(), protocol, std::string_view(delivered ? "completed" : "failed")})
+  for (std::string_view f : {std::string_view(node), call_values::caller_name.view(),
+                             s.manufacturer.view(), s.model.view(), s.style.view(), protocol,
+                             std::string_view(delivered ? "completed" : "failed")})
     line += " | " + field(f);
   return line;
 }

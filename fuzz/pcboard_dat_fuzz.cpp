@@ -3,6 +3,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/clock/clock.h"
 #include "platform/screen/local_screen.h"
+#include "runtime/call_values.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/startup.h"
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   static const bool ready = [] {
     pc_clock::set_clock(&clock);
     local_screen::init_model_only();
-    startup::system_dir = fuzz_support::scratch();
+    call_values::system_dir = fuzz_support::scratch();
     return true;
   }();
   (void)ready;

@@ -1,33 +1,28 @@
-// Services that interrupt the dialogue: sysop chat, the DOS shell, keys fed from a
-// text file, and the caller's list of flagged files.
+// Chat never starts twice; the shell ends with the caller's output cancelled and a CR
+// stuffed, so the interrupted prompt is asked afresh; the input file's lines end in CR LF.
 #include "runtime/chat_shell.h"
 
 #include "common/dates.h"
 #include "common/text_file.h"
 #include "platform/screen/local_screen.h"
+#include "runtime/call_values.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/core/port.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
 #include "runtime/outside.h"
+#include "runtime/pager.h"
 #include "runtime/pcboard_files.h"
-#include "runtime/startup.h"
 #include "runtime/time_limits.h"
 
 #include <string>
 
 namespace chat_shell {
 
-Values values;
+Local local;
 
 namespace {
 
-// The module's own values, reset with the shared ones.
-struct Local {
-  text_file::TextFile input_file;
-  std::string pending_keys; // the rest of the input file's current line, with its CR LF
-};
-Local local;
 text_file::TextFile &input_file = local.input_file;
 std::string &pending_keys = local.pending_keys;
 
@@ -70,9 +65,8 @@ void chat_key(std::uint8_t key, std::uint8_t previous) {
 
 } // namespace
 
-void reset() {
-  values = Values{};
-  local = Local{};
+void Local::reset() {
+  *this = Local{};
 }
 
 int input_file_key() {
@@ -98,14 +92,14 @@ int input_file_key() {
 }
 
 void sysop_chat() {
-  if (chat_active)
+  if (call_values::chat_active)
     return;
-  chat_active = true;
+  call_values::chat_active = true;
   display::new_line();
   display::new_line();
   local_screen::bios_write("Press (ESC) to exit chat mode.  ");
   pcboard_files::log_line("Sysop CHAT active at " + util::time_text(), true);
-  display::display_file("ZELCHAT", 1);
+  pager::display_file("ZELCHAT", 1);
   std::uint8_t key = '?';
   std::uint8_t previous;
   do {
@@ -118,7 +112,7 @@ void sysop_chat() {
   display::new_line();
   pcboard_files::log_line("Sysop CHAT ended at " + util::time_text(), true);
   display::display_text(display::normal_code());
-  chat_active = false;
+  call_values::chat_active = false;
 }
 
 void dos_shell() {
@@ -128,17 +122,17 @@ void dos_shell() {
   display::display_text(pcboard_io::pcb_dat.sysop_name + " has exited to DOS.  Please wait...");
   pcboard_files::log_line("Sysop exited to DOS at " + util::time_text(), false);
   port::com_drain();
-  local_screen::bios_write("\r\nType EXIT to return to " + startup::program_name + "\r\n");
+  local_screen::bios_write("\r\nType EXIT to return to " + call_values::program_name + "\r\n");
   // The shell runs as a child process: its own change of directory cannot move ours,
   // so the door's current directory is still start_dir afterwards.
   outside::run_command("", outside::Console::terminal);
   local_screen::blank_screen();
-  display::line_count = 1;
+  display::new_page();
   display::new_line();
   display::new_line();
   display::display_line("I'm back.  Thanks for waiting!");
   pcboard_files::log_line("Sysop back from DOS at " + util::time_text(), false);
-  display::line_count = display::lines_cancelled;
+  display::cancel();
   input::stuff_return();
 }
 

@@ -3,21 +3,25 @@
 #pragma once
 
 #include "common/short_text.h"
+#include "common/text_file.h"
+
+#include <string>
 
 namespace chat_shell {
 
 // The module's values in one place: reset() puts each back as at program start.
-struct Values {
-  bool chat_active = false;       // also suspends the time limit and keyboard time-out
+// (Whether chat is on is call_values::chat_active: input and time_limits read it.)
+struct Local {
   bool input_file_active = false; // get_key takes keys from the input file
   ShortText<255> flagged_files;
+  text_file::TextFile input_file;
+  std::string pending_keys; // the rest of the input file's current line, with its CR LF
+  void reset();
 };
-extern Values values;
-void reset();
+extern Local local;
 
-inline bool &chat_active = values.chat_active;
-inline bool &input_file_active = values.input_file_active;
-inline ShortText<255> &flagged_files = values.flagged_files;
+inline bool &input_file_active = local.input_file_active;
+inline ShortText<255> &flagged_files = local.flagged_files;
 
 // The next key from the input file (line ends as CR LF); -1 at its end, when the file
 // has been closed and input_file_active cleared.

@@ -1,63 +1,33 @@
-// Caller display: every text for the caller (serial line, debug log, printer, local
-// screen), colours, the line counter with its "More:" pause, and text-file display.
+// Output never waits on the caller's answer: the keyboard poll and the carrier check are
+// hooks, the line count only counts up to one below the cancel value, and only the named
+// operations give it its other values.
 #include "runtime/display.h"
 
-#include "common/dos_file.h"
 #include "common/pcboard_records.h"
 #include "platform/screen/local_screen.h"
-#include "runtime/chat_shell.h"
+#include "runtime/call_values.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/core/port.h"
-#include "runtime/input.h"
-#include "runtime/line_watch.h"
-#include "runtime/macros.h"
-#include "runtime/pcboard_files.h"
-#include "runtime/startup.h"
-#include "runtime/status_line.h"
-#include "runtime/sysop_keys.h"
-#include "runtime/time_limits.h"
-
-#include <algorithm>
-#include <cstring>
+#include "runtime/debug_log.h"
 
 namespace display {
 
-Values values;
+Local local;
 
-void reset() {
-  values = Values{};
+void Local::reset() {
+  *this = Local{};
 }
 
 namespace {
 
 constexpr char esc = 27;
 constexpr char bel = 7;
-constexpr char ctrl_k = 11;
-constexpr char ctrl_z = 26;
-constexpr std::size_t file_line_max = 90;
-constexpr std::size_t file_block = 32768; // a 2 MB screen file in 64 reads
 
-// One look at the local keyboard: sysop keys act, Ctrl-K cancels, 227 is dropped,
-// anything else waits in type_ahead for the next input. A cancel the caller sent on
-// the line is applied first.
+// One look at the local keyboard, through start-up's hook.
 void poll_keyboard() {
-  line_watch::apply_line_cancel();
-  if (!local_screen::key_pressed_during_output())
-    return;
-  const std::uint8_t k = local_screen::read_key();
-  switch (k) {
-  case 0:
-    sysop_keys::read_sysop_key();
-    break;
-  case ctrl_k:
-    line_watch::cancel_output();
-    break;
-  case input::key_call_ended:
-    break;
-  default:
-    input::type_ahead += char(k);
-  }
+  if (local.hooks.keyboard_poll)
+    local.hooks.keyboard_poll();
 }
 
 // Whether the caller's output is copied to the local screen.
@@ -88,9 +58,8 @@ void show_locally(std::string_view text, int c, int r) {
 void send_out(std::string_view text) {
   if (!call_state::local_caller)
     port::com_send(text);
-  if (startup::debug_enabled)
-    startup::debug_log_write(text);
-  if (sysop_keys::printer_echo)
+  debug_log::write(text);
+  if (call_values::printer_echo)
     pcboard_io::print_text(text);
 }
 
@@ -125,26 +94,30 @@ void show_line_end_locally() {
 // it as it is, so however long the output no "More:" comes until the next prompt or
 // pause sets a count again.
 void count_line() {
-  if (line_count >= 0 && line_count < lines_cancelled - 1)
-    line_count = std::int16_t(line_count + 1);
-}
-
-// The caller is still on the line: at the local keyboard, or the carrier holds.
-bool line_up() {
-  return call_state::local_caller || port::carrier_present();
-}
-
-// Whether a file display stops here. The log-off file (mode 2) is shown after the
-// runtime has ended the call (time limit, keyboard time-out, the sysop's log-off)
-// while the caller is still on the line: only a cancel or the carrier's loss stops
-// it, and no "More:" prompt is asked any more.
-bool file_stops(int mode) {
-  if (mode == 2 && call_state::call_lost)
-    return line_count >= lines_cancelled || !line_up();
-  return check_more();
+  if (local.line_count >= 0 && local.line_count < lines_cancelled - 1)
+    local.line_count = std::int16_t(local.line_count + 1);
 }
 
 } // namespace
+
+void cancel() {
+  local.line_count = lines_cancelled;
+}
+void non_stop() {
+  local.line_count = lines_non_stop;
+}
+void no_pause_for_logoff() {
+  local.line_count = lines_logoff;
+}
+void new_page() {
+  local.line_count = 1;
+}
+void screen_cleared() {
+  local.line_count = 0;
+}
+bool output_cancelled() {
+  return local.line_count >= lines_cancelled;
+}
 
 void set_default_colour(std::string_view attribute_code, std::string_view colour_code) {
   colour_table[0] = std::string(attribute_code) + ";" + std::string(colour_code);
@@ -188,7 +161,8 @@ void new_line() {
   send_out("\r\n");
   show_line_end_locally();
   count_line();
-  line_watch::check_carrier();
+  if (local.hooks.carrier_check)
+    local.hooks.carrier_check();
 }
 
 void display_line(std::string_view text) {
@@ -207,7 +181,7 @@ void show_pending() {
 
 ShortText<20> colour_code(int index) {
   ShortText<20> s;
-  if (startup::ansi_enabled && index >= 0 && index <= 8)
+  if (call_values::ansi_enabled && index >= 0 && index <= 8)
     s = std::string(1, esc) + "[" + colour_table[index] + "m";
   if (s.view() == last_colour.view())
     return {};
@@ -248,137 +222,6 @@ void display_yellow(std::string_view text) {
 }
 void show_default_colour() {
   display_text(colour_code(0));
-}
-
-bool check_more() {
-  time_limits::check_time_limit();
-  if (call_state::call_lost || line_count >= lines_cancelled)
-    return true;
-  const char e = startup::entry_code;
-  if (e == 'g' || e == 'k' || e == 'e')
-    return false;
-
-  bool stop = false;
-  const int page = pcboard_io::pcb_user.page_length;
-  if (page < line_count && page > 10) {
-    // The prompt's answer must not disturb the input being worked on around it.
-    const ShortText<255> saved_text = input::input_text;
-    const ShortText<128> saved_word = input::input_word;
-    for (;;) {
-      time_limits::show_time_left();
-      input::prompt("More:", "(Enter) or (Y)es, (N)o, (NS)non-stop? ");
-      input::input_line(56);
-      line_count = 1;
-      input::next_word();
-      const std::string_view w = input::input_word.view();
-      if ((!w.empty() && w[0] == 'N') || call_state::call_lost) {
-        if (w.size() > 1 && w[1] == 'S') {
-          line_count = lines_non_stop;
-        } else {
-          stop = true;
-          line_count = lines_cancelled;
-        }
-        break;
-      }
-      if (w.empty() || w[0] == 'Y')
-        break;
-      if (w[0] == 'F')
-        chat_shell::flag_files();
-    }
-    input::input_text = saved_text;
-    input::input_word = saved_word;
-  }
-  return stop;
-}
-
-void flush_file_line(std::string &line) {
-  macros::expand_door_macros(line);
-  if (line.size() > 3 && line[0] == esc && line[1] == '[' && (line[3] == 'J' || line[2] == 'u')) {
-    // A screen drawn by the file may use all 25 rows until the next status redraw.
-    local_screen::set_region_full();
-    local_screen::status_shown = false;
-    line_count = 0;
-  }
-  display_text(line);
-  line.clear();
-}
-
-namespace {
-
-// Where the run of plain text from `from` ends: at the first byte a file display acts
-// on (CR, LF, the end mark) or at limit.
-int run_end(const unsigned char *block, int from, int limit) {
-  const unsigned char *end = block + limit;
-  for (const int stop : {int('\r'), int('\n'), int(ctrl_z)})
-    if (const void *at = std::memchr(block + from, stop, std::size_t(end - (block + from))))
-      end = static_cast<const unsigned char *>(at);
-  return int(end - block);
-}
-
-} // namespace
-
-void display_file(std::string_view name, int mode) {
-  if (file_stops(mode))
-    return;
-  // The name leaves room for the "G" of the graphics variant; a Linux path (the
-  // log-off file of PCBOARD.DAT) is kept whole.
-  std::string file_name(ShortText<PathText::max_length - 1>(name).view());
-  if (startup::ansi_enabled && dos_file::file_exists(file_name + "G"))
-    file_name += "G";
-  const int handle = dos_file::dos_open(file_name, 0);
-  if (handle < 0)
-    return;
-
-  show_default_colour();
-  std::string line;
-  unsigned char block[file_block];
-  bool ended = false;
-  while (!ended) {
-    const int got = dos_file::dos_read(handle, block, int(file_block));
-    if (got <= 0) {
-      // An empty read counts as the end mark, a byte like any other.
-      last_colour.clear();
-      flush_file_line(line);
-      break;
-    }
-    for (int i = 0; i < got && !ended; ++i) {
-      last_colour.clear(); // colours are always sent again after file text
-      const char b = char(block[i]);
-      switch (b) {
-      case '\n':
-        break;
-      case '\r':
-        if (mode == 2) {
-          if (!line.empty() && line[0] == ';')
-            line[0] = ' ';
-          display_line(line);
-          line.clear();
-        } else {
-          flush_file_line(line);
-          new_line();
-        }
-        ended = file_stops(mode);
-        break;
-      case ctrl_z:
-        flush_file_line(line);
-        ended = true;
-        break;
-      default: {
-        // A run of plain bytes goes on the line at once, up to the next byte that means
-        // something or the line's limit.
-        const int limit = std::min(got, i + int(file_line_max - line.size()));
-        const int end = run_end(block, i + 1, limit);
-        line.append(reinterpret_cast<const char *>(block + i), std::size_t(end - i));
-        i = end - 1;
-        if (line.size() >= file_line_max)
-          flush_file_line(line);
-      }
-      }
-    }
-  }
-  flush_file_line(line);
-  dos_file::dos_close(handle);
-  status_line::draw_status_line(status_line::normal);
 }
 
 } // namespace display

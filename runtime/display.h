@@ -1,5 +1,6 @@
 // Caller display: every text for the caller (serial line, debug log, printer, local
-// screen), colours, the line counter with its "More:" pause, and text-file display.
+// screen), colours, and the line count with its named meanings. The pause on it ("More:")
+// and file display are the pager's, above input.
 #pragma once
 
 #include "common/short_text.h"
@@ -10,27 +11,48 @@
 
 namespace display {
 
+// What the display reaches above itself, installed by start-up; unset, nothing happens.
+struct Hooks {
+  void (*keyboard_poll)() = nullptr; // one look at the local keyboard (and the line's cancel)
+  void (*carrier_check)() = nullptr; // after each line: the carrier still holds
+  bool operator==(const Hooks &) const = default;
+};
+
 // The module's values in one place: reset() puts each back as at program start.
-struct Values {
+struct Local {
   // Parameters of the ANSI colour sequences, index 0-8 (0: the board's default colour,
   // set at start-up from PCBOARD.DAT; "0" until then).
   ShortText<8> colour_table[9] = {"0", "1;31", "1;32", "1;33", "1;34", "1;35", "1;36", "1;37", "0"};
   // The last colour sequence handed out ("none" at start, so the first request yields one).
   ShortText<8> last_colour = "none";
-  // Lines shown since the last pause; >= 2000: output cancelled (only a cancel sets
-  // it: counting stops at 1999); -30000: non-stop (and -1000 while the log-off text is
-  // shown): a negative count is not counted, it lasts until a prompt sets a new count.
+  // Lines shown since the last pause; only the operations below give it a meaning.
   std::int16_t line_count = 0;
-};
-extern Values values;
-void reset();
+  Hooks hooks;
 
-inline ShortText<8> (&colour_table)[9] = values.colour_table;
-inline ShortText<8> &last_colour = values.last_colour;
-inline std::int16_t &line_count = values.line_count;
+  void reset();
+  bool operator==(const Local &) const = default;
+};
+extern Local local;
+
+inline ShortText<8> (&colour_table)[9] = local.colour_table;
+inline ShortText<8> &last_colour = local.last_colour;
+// Read by all; written only through the operations below.
+inline const std::int16_t &line_count = local.line_count;
 
 constexpr std::int16_t lines_cancelled = 2000;
 constexpr std::int16_t lines_non_stop = -30000;
+constexpr std::int16_t lines_logoff = -1000;
+
+// ---- The line count's meanings ----
+// >= 2000: the caller's output is cancelled (only a cancel sets it: counting stops at
+// 1999). A negative count is not counted: no "More:" comes until a prompt or a pause
+// sets a new count.
+void cancel();              // 2000: output cancelled until the next prompt
+void non_stop();            // -30000: the caller asked for no pauses (NS)
+void no_pause_for_logoff(); // -1000: the log-off text runs without pauses
+void new_page();            // 1: a prompt was answered, its line begins the page
+void screen_cleared();      // 0: a clear screen started an empty page
+bool output_cancelled();    // the count is at the cancel value (or counted up to it)
 
 // Sets colour 0 from PCBOARD.DAT: attribute code + ";" + colour code, cut to 8.
 void set_default_colour(std::string_view attribute_code, std::string_view colour_code);
@@ -68,18 +90,5 @@ void display_red(std::string_view text);
 void display_green(std::string_view text);
 void display_yellow(std::string_view text);
 void show_default_colour();
-
-// The page pause; true when the caller's output is to stop now.
-bool check_more();
-
-// Shows a text file (base name up to 44 characters; the graphics variant NAME + "G"
-// when ANSI is on and it exists). Mode 1: the ordinary display with macros; mode 2:
-// plain lines, a leading ';' shown as a space (the log-off file, shown after the
-// call has ended as long as the caller is still on the line). A missing file
-// shows nothing.
-void display_file(std::string_view name, int mode);
-// Expands the macros of a collected file line, handles a clear-screen line, shows it
-// and empties it.
-void flush_file_line(std::string &line);
 
 } // namespace display

@@ -5,10 +5,12 @@
 #include "platform/clock/clock.h"
 #include "platform/port/endpoint.h"
 #include "platform/screen/local_screen.h"
+#include "runtime/call_values.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/core/port.h"
 #include "runtime/display.h"
+#include "runtime/display_for_tests.h"
 #include "runtime/input.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/runtime_reset.h"
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 class FakeCall : public ::testing::Test {
 protected:
@@ -36,6 +39,7 @@ protected:
     // The runtime as at program start, whatever an earlier case of the same run left;
     // then a remote caller with an hour from 12:00.
     runtime_reset::reset_all();
+    startup::install_hooks();
     pcboard_io::pcb_sys.logon_minute = 12 * 60;
     pcboard_io::pcb_sys.time_allowed = 60;
     pcboard_io::pcb_sys.minute_adjustment = 0; // the blank record holds spaces here
@@ -58,3 +62,11 @@ protected:
   }
   std::string path_of(const std::string &name) const { return dir + "/" + name; }
 };
+
+// The sizes of the line's writes, in order.
+inline std::vector<std::size_t> piece_sizes(const endpoint::FakeEndpoint &l) {
+  std::vector<std::size_t> sizes;
+  for (const std::string &p : l.pieces)
+    sizes.push_back(p.size());
+  return sizes;
+}

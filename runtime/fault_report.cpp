@@ -1,12 +1,12 @@
-// What a fault signal leaves behind: the $door.err lines, the caller-log line and the
-// door batch, prepared before any fault and written with async-signal-safe calls only.
+// Everything the handler needs is prepared beforehand in fixed buffers: in the handler no
+// allocation, lock or stdio, and lines fatal_error already wrote are not written twice.
 #include "runtime/fault_report.h"
 
 #include "platform/clock/clock.h"
 #include "platform/dos/dos_names.h"
 #include "platform/process/fault_exit.h"
+#include "runtime/call_values.h"
 #include "runtime/core/pcboard_io.h"
-#include "runtime/startup.h"
 
 #include <csignal>
 #include <cstddef>
@@ -110,7 +110,7 @@ std::string host_path(std::string_view dos_name) {
 
 // The door batch's bytes as the fatal-error path writes them: drive, "cd" the rest, "%1".
 std::string door_batch_text() {
-  std::string_view dir = startup::system_dir.view();
+  std::string_view dir = call_values::system_dir.view();
   std::string text;
   if (dir.size() >= 2 && dir[1] == ':') {
     text.append(dir.substr(0, 2)).append("\r\n");
@@ -131,8 +131,9 @@ void prepare() {
   fault_exit::set_path(fault_exit::File::caller_log,
                        log.size() < 3 ? std::string() : host_path(log.view()));
   fault_exit::set_path(fault_exit::File::door_batch,
-                       startup::system_dir.empty() ? std::string()
-                                                   : host_path(startup::door_batch_name.view()));
+                       call_values::system_dir.empty()
+                           ? std::string()
+                           : host_path(call_values::door_batch_name.view()));
   fault_exit::set_prepared_text(fault_exit::File::door_batch, door_batch_text());
 }
 
@@ -158,9 +159,9 @@ void fault_exit(int error_number, std::uint16_t segment, std::uint16_t offset) {
   Line header;
   add_date_and_time(header);
   header.add(" ");
-  header.add(startup::program_name.view().substr(0, 20));
+  header.add(call_values::program_name.view().substr(0, 20));
   header.add(" ");
-  header.add(startup::version_text);
+  header.add(call_values::version_text);
   header.add("\r\n");
 
   Line report = header;
@@ -177,7 +178,7 @@ void fault_exit(int error_number, std::uint16_t segment, std::uint16_t offset) {
   log.add("\r\n");
   fault_exit::append(fault_exit::File::caller_log, log.bytes, log.size, true);
 
-  if (startup::entry_code == '-')
+  if (call_values::entry_code == '-')
     fault_exit::replace_with_prepared(fault_exit::File::door_batch);
 
   fault_exit::restore_terminal();

@@ -4,6 +4,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/screen/local_screen.h"
+#include "runtime/call_values.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/runtime_reset.h"
 #include "runtime/startup.h"
@@ -105,13 +106,13 @@ protected:
     std::vector<const char *> args = {"velmoran", "VELMORAN.CNF", board.pcb.c_str()};
     startup::runtime_init(int(args.size()), args.data());
     startup::runtime_start();
-    startup::program_name = "Velmoran";
+    call_values::program_name = "Velmoran";
   }
   void TearDown() override { pc_clock::set_clock(nullptr); }
 
   void expect_trap_lines() {
     const std::string err = read_file(board.dir + "/$door.err");
-    EXPECT_EQ("06-15-94 12:00 Velmoran " + std::string(startup::version_text) + "\r\n",
+    EXPECT_EQ("06-15-94 12:00 Velmoran " + std::string(call_values::version_text) + "\r\n",
               err.substr(0, err.find("\r\n") + 2));
     EXPECT_NE(std::string::npos, err.find("\r\n Runtime error: 216 PC="));
     const std::string log = read_file(caller_log);

@@ -1,5 +1,5 @@
-// Caller input: the one key source (stuffed keys, input file, local keyboard, serial
-// line) with its idle clock and time-out, the line editor, words and prompts.
+// A sysop's key comes before the caller's; the idle clock survives a clock set back or
+// forward; a cancel's stuffed CR ends only the input it arrived during.
 #include "runtime/input.h"
 
 #include "common/dates.h"
@@ -8,26 +8,24 @@
 #include "platform/clock/clock.h"
 #include "platform/process/signals.h"
 #include "platform/screen/local_screen.h"
-#include "runtime/chat_shell.h"
+#include "runtime/call_values.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/core/port.h"
 #include "runtime/display.h"
 #include "runtime/line_watch.h"
 #include "runtime/pcboard_files.h"
-#include "runtime/startup.h"
 #include "runtime/status_line.h"
-#include "runtime/sysop_keys.h"
 #include "runtime/time_limits.h"
 
 #include <algorithm>
 
 namespace input {
 
-Values values;
+Local local;
 
-void reset() {
-  values = Values{};
+void Local::reset() {
+  *this = Local{};
 }
 
 namespace {
@@ -39,6 +37,11 @@ constexpr std::int32_t idle_clock_limit = 9999; // seconds; beyond it the clock 
 constexpr std::string_view refused_key = "\x18\x18\x18\x08\x08\x08\x20\x20\x20\x08\x08\x08";
 // A bell and a flashed arrow: the line is full.
 constexpr std::string_view line_full = "\x07\x18\x08\x20\x08";
+
+void sysop_key() {
+  if (local.hooks.sysop_key)
+    local.hooks.sysop_key();
+}
 
 bool is_idle_mark(std::int32_t elapsed) {
   const std::int32_t s = elapsed % 60;
@@ -104,7 +107,7 @@ std::uint8_t wait_for_key() {
       key_from_remote = false;
       std::uint8_t k = local_screen::read_key();
       if (k == 0) {
-        sysop_keys::read_sysop_key();
+        sysop_key();
         k = key_sysop;
       }
       return k == key_call_ended ? key_sysop : k;
@@ -120,7 +123,7 @@ std::uint8_t wait_for_key() {
       const bool ready = port::com_char_ready();
       // A Ctrl-K taken in on the line while the door waits: the CR it stuffs ends the
       // line input under way now, before any key typed after it.
-      line_watch::apply_line_cancel();
+      apply_line_cancel();
       std::uint8_t stuffed;
       if (take_stuffed_key(stuffed))
         return stuffed;
@@ -161,7 +164,7 @@ std::uint8_t wait_for_key() {
         status_line::draw_status_line(status_line::normal);
         if (elapsed >= 30) {
           time_limits::set_activity('0');
-          if (chat_shell::chat_active)
+          if (call_values::chat_active)
             start = now; // chat never times out
         }
         if (elapsed > 60)
@@ -176,8 +179,8 @@ std::uint8_t key_source() {
   std::uint8_t stuffed;
   if (take_stuffed_key(stuffed))
     return stuffed;
-  if (chat_shell::input_file_active) {
-    const int k = chat_shell::input_file_key();
+  if (local.hooks.input_file_key) {
+    const int k = local.hooks.input_file_key();
     if (k >= 0) {
       key_from_remote = false;
       return std::uint8_t(k);
@@ -207,7 +210,7 @@ void add_to_line(std::string &buffer, int max, std::uint8_t c) {
 // After each line: the automatic-disconnect warning, once per value of minutes left.
 void warn_after_line() {
   const std::int16_t m = time_limits::minutes_left();
-  if (m == last_warned_minutes || startup::entry_code != '-')
+  if (m == last_warned_minutes || call_values::entry_code != '-')
     return;
   last_warned_minutes = m;
   if (m < 5) {
@@ -224,8 +227,38 @@ void stuff_return() {
   type_ahead += '\r';
 }
 
+void cancel_output() {
+  port::cancel_output();
+  display::cancel();
+  stuff_return();
+}
+
+void apply_line_cancel() {
+  if (port::take_cancel_request())
+    cancel_output();
+}
+
+void poll_keyboard() {
+  apply_line_cancel();
+  if (!local_screen::key_pressed_during_output())
+    return;
+  const std::uint8_t k = local_screen::read_key();
+  switch (k) {
+  case 0:
+    sysop_key();
+    break;
+  case ctrl_k:
+    cancel_output();
+    break;
+  case key_call_ended:
+    break;
+  default:
+    type_ahead += char(k);
+  }
+}
+
 std::uint8_t get_key() {
-  const char activity = time_limits::activity_code;
+  const char activity = call_values::activity_code;
   const std::uint8_t k = key_source();
   time_limits::set_activity(activity);
   return k;
@@ -239,10 +272,10 @@ void read_line(std::string &buffer, int max) {
   // waits ends it at once (get_key). What the line holds is taken in first, so that the
   // rule goes by when the caller's Ctrl-K arrived, not by when the door looked.
   port::com_char_ready();
-  line_watch::apply_line_cancel();
+  apply_line_cancel();
   if (display::line_count > 1000)
     type_ahead.clear(); // not the CR of a cancelled output
-  display::line_count = 1;
+  display::new_page();
   display::display_text(buffer);
   std::uint8_t k = 0;
   do {
@@ -269,7 +302,7 @@ void read_line(std::string &buffer, int max) {
       }
       break;
     case ctrl_k:
-      line_watch::cancel_output();
+      cancel_output();
       break;
     case key_call_ended:
       line_watch::check_carrier();
@@ -303,7 +336,7 @@ void input_line(int erase_length) {
   if (p != std::string_view::npos && t.size() == p + 3) {
     // The caller asked for this answer's output without "More:" pauses.
     input_text.truncate(p);
-    display::line_count = display::lines_non_stop;
+    display::non_stop();
   }
 }
 
@@ -319,7 +352,7 @@ void next_word() {
 }
 
 void erase_prompt_line(int n) {
-  if (startup::ansi_enabled) {
+  if (call_values::ansi_enabled) {
     display::display_text("\r\x1b[K");
   } else {
     display::display_text("\r");
@@ -342,7 +375,7 @@ void prompt_and_read(std::string_view text1, std::string_view text2) {
   do {
     prompt(text1, text2);
     input_line(0);
-  } while (display::line_count >= display::lines_cancelled && !call_state::call_lost);
+  } while (display::output_cancelled() && !call_state::call_lost);
 }
 
 void prompt_with_none(std::string_view text1, std::string_view text2) {
@@ -356,10 +389,10 @@ void press_enter() {
   display::display_yellow("Press (Enter) to continue: ");
   std::string answer;
   read_line(answer, 1);
-  display::line_count = 1;
+  display::new_page();
   util::upper_case(answer);
   erase_prompt_line(27 + int(answer.size()));
-  display::line_count = 1;
+  display::new_page();
 }
 
 void warn_auto_disconnect(int minutes) {

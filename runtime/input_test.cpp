@@ -4,6 +4,7 @@
 
 #include "platform/port/endpoint.h"
 #include "platform/screen/keys.h"
+#include "runtime/call_values.h"
 #include "runtime/chat_shell.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
@@ -114,14 +115,14 @@ TEST_F(Input, KeyboardTimeoutAtTheFirstClockChangeAfterIt) {
 
 TEST_F(Input, IdleMarksTheActivityButGivesItBack) {
   pcboard_io::pcb_dat.keyboard_timeout = 5;
-  time_limits::activity_code = '3';
+  call_values::activity_code = '3';
   // The caller's key comes only after 40 idle seconds: the clock delivers it.
   struct LateKey : pc_clock::FakeClock {
     endpoint::FakeEndpoint *l;
     char seen_activity = 0;
     int wait(int ms, const int *fds, int n) override {
       if (waited_ms >= 40000 && l->received.empty()) {
-        seen_activity = time_limits::activity_code;
+        seen_activity = call_values::activity_code;
         l->received = "k";
       }
       return pc_clock::FakeClock::wait(ms, fds, n);
@@ -132,7 +133,7 @@ TEST_F(Input, IdleMarksTheActivityButGivesItBack) {
   pc_clock::set_clock(&late);
   EXPECT_EQ(get_key(), 'k');
   EXPECT_EQ(late.seen_activity, '0');
-  EXPECT_EQ(time_limits::activity_code, '3');
+  EXPECT_EQ(call_values::activity_code, '3');
   pc_clock::set_clock(&clock);
 }
 
@@ -197,7 +198,7 @@ TEST_F(Input, ExtendedLocalKeyIsIgnoredByTheEditor) {
 }
 
 TEST_F(Input, CancelledOutputDropsTheStuffedReturn) {
-  line_watch::cancel_output();
+  input::cancel_output();
   EXPECT_EQ(read("ok\r", 255), "ok");
   EXPECT_EQ(display::line_count, 1);
 }
@@ -222,7 +223,7 @@ struct ArrivalClock : pc_clock::FakeClock {
 // with what was typed; the keys typed after it are the prompt's next answer.
 TEST_F(Input, CtrlKBeforeTheInputIsDroppedAndDuringItEndsIt) {
   call_state::bios_driver = false;
-  display::line_count = 5;
+  display::set_line_count_for_tests(5);
   EXPECT_EQ(read("\x0b"
                  "ab\r",
                  255),
@@ -259,7 +260,7 @@ TEST_F(Input, InputLineUpperCasesAndTakesTheNonStopSuffix) {
       {"y;ns\r", "Y", true},   {"a ns b\r", "A NS B", false},
   };
   for (const Case &c : cases) {
-    display::line_count = 0;
+    display::set_line_count_for_tests(0);
     line.received = c.keys;
     input::input_line(0);
     EXPECT_EQ(input::input_text.str(), c.text) << c.keys;
@@ -294,7 +295,7 @@ TEST_F(Input, ErasePromptLine) {
   input::erase_prompt_line(258); // an 8-bit count
   EXPECT_EQ(line.sent, "\r  \r");
   line = {};
-  startup::ansi_enabled = true;
+  call_values::ansi_enabled = true;
   input::erase_prompt_line(3);
   EXPECT_EQ(line.sent, "\r\x1b[K\x1b[0m");
 }
@@ -363,7 +364,7 @@ TEST_F(Input, DisconnectWarningOncePerValue) {
   EXPECT_EQ(line.sent, "Warning: Automatic disconnect in (1) minute!\r\n");
 
   line = {};
-  startup::entry_code = 'K';
+  call_values::entry_code = 'K';
   pcboard_io::pcb_sys.time_allowed = 2;
   read("c\r", 255);
   EXPECT_EQ(line.sent.find("Warning"), std::string::npos);

@@ -52,7 +52,7 @@ TEST_F(FakeCall, BiosDriverPassesEveryByteThrough) {
   ASSERT_TRUE(port::com_char_ready());
   EXPECT_EQ(11, port::com_read_char());
   EXPECT_EQ(0xC1, port::com_read_char());
-  line_watch::apply_line_cancel();
+  input::apply_line_cancel();
   EXPECT_EQ(display::line_count, 0);
 }
 

@@ -1,21 +1,20 @@
-// The $DOOR.NAM text macros expanded in displayed file lines, and the derived file
-// names behind them.
+// Macros are replaced in the table's order, each everywhere in the line; a line without
+// '$' is left untouched.
 #include "runtime/macros.h"
 
 #include "common/numbers.h"
 #include "common/paths.h"
 #include "common/texts.h"
+#include "runtime/call_values.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
-#include "runtime/pcboard_files.h"
-#include "runtime/startup.h"
 
 namespace macros {
 
-Values values;
+Local local;
 
-void reset() {
-  values = Values{};
+void Local::reset() {
+  *this = Local{};
 }
 
 namespace {
@@ -34,8 +33,8 @@ const Macro macro_table[] = {
     {"$B$", [] { return std::string(pcboard_io::pcb_sys.port_speed.view()); }},
     {"$N$", port_number_digit},
     {"$R$", [] { return door_res_name.str(); }},
-    {"$@$", [] { return "@" + startup::system_dir + "\\$DOOR.NAM"; }},
-    {"$FIRST$", [] { return startup::caller_first_name.str(); }},
+    {"$@$", [] { return "@" + call_values::system_dir + "\\$DOOR.NAM"; }},
+    {"$FIRST$", [] { return call_values::caller_first_name.str(); }},
     {"$SCRATCH$", [] { return scratch_name.str(); }},
     {"$MAIL$", [] { return mail_name.str(); }},
     {"$SYSOP$", [] { return pcboard_io::pcb_dat.sysop_name.str(); }},
@@ -58,7 +57,7 @@ void build_file_names() {
   std::string debug = "DEBUG";
   if (pcboard_io::pcb_dat.node_flag)
     debug += pcboard_io::pcb_dat.node_id.view();
-  startup::debug_log_name = debug + ".OUT";
+  call_values::debug_log_name = debug + ".OUT";
 }
 
 } // namespace macros

@@ -10,17 +10,19 @@
 namespace macros {
 
 // The module's values in one place: reset() puts each back as at program start.
-struct Values {
+struct Local {
   PathText door_res_name;
   ShortText<45> scratch_name;
   ShortText<45> mail_name;
-};
-extern Values values;
-void reset();
 
-inline PathText &door_res_name = values.door_res_name;
-inline ShortText<45> &scratch_name = values.scratch_name;
-inline ShortText<45> &mail_name = values.mail_name;
+  void reset();
+  bool operator==(const Local &) const = default;
+};
+extern Local local;
+
+inline PathText &door_res_name = local.door_res_name;
+inline ShortText<45> &scratch_name = local.scratch_name;
+inline ShortText<45> &mail_name = local.mail_name;
 
 // Replaces every macro ($B$ $N$ $R$ $@$ $FIRST$ $SCRATCH$ $MAIL$ $SYSOP$) in place;
 // a line without '$' is left alone. The line stays within 255 characters.

@@ -1,4 +1,5 @@
 // Tests of the $DOOR.NAM macros and the file names derived at start-up.
+#include "runtime/call_values.h"
 #include "runtime/macros.h"
 #include "runtime/runtime_reset.h"
 
@@ -19,8 +20,8 @@ protected:
     pcboard_io::pcb_user.scratch_number = 7;
     pcboard_io::pcb_dat.archive_extension = ".ZIP";
     pcboard_io::pcb_dat.sysop_name = "THE SYSOP";
-    startup::system_dir = "C:\\PCB";
-    startup::caller_first_name = "ANN";
+    call_values::system_dir = "C:\\PCB";
+    call_values::caller_first_name = "ANN";
     call_state::com_port_index = 1;
     macros::build_file_names();
   }
@@ -66,12 +67,12 @@ TEST_F(Macros, DerivedNames) {
   EXPECT_EQ(macros::scratch_name.str(), "7.ZIP");
   EXPECT_EQ(macros::mail_name.str(), "7.ZIP");
   EXPECT_EQ(macros::door_res_name.str(), "\\$DOOR.RES");
-  EXPECT_EQ(startup::debug_log_name.str(), "DEBUG.OUT");
+  EXPECT_EQ(call_values::debug_log_name.str(), "DEBUG.OUT");
 
   pcboard_io::pcb_dat.node_flag = true;
   pcboard_io::pcb_dat.node_id = "3";
   macros::build_file_names();
-  EXPECT_EQ(startup::debug_log_name.str(), "DEBUG3.OUT");
+  EXPECT_EQ(call_values::debug_log_name.str(), "DEBUG3.OUT");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Outside programs: run_command starts the command interpreter named by COMSPEC
-// and waits for it; halt_program ends the door at once, leaving nothing set behind.
+// The command tail is split on blanks as DOS splits it; the caller's line reaches the
+// child only as a handed-over descriptor, never as its standard files.
 #include "runtime/outside.h"
 
 #include "common/short_text.h"
@@ -7,13 +7,20 @@
 #include "platform/dos/dos_names.h"
 #include "platform/process/process.h"
 #include "platform/screen/local_screen.h"
+#include "runtime/call_values.h"
 #include "runtime/core/port.h"
-#include "runtime/startup.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace outside {
+
+Local local;
+
+void Local::reset() {
+  *this = Local{};
+}
 
 namespace {
 
@@ -73,7 +80,7 @@ static_assert(process::ended_normally == ended_normally &&
 
 CommandResult run_command(std::string_view argument_text, Console console) {
   ShortText<255> tail = argument_text;
-  dos_names::Resolved r = dos_names::resolve(startup::comspec.view());
+  dos_names::Resolved r = dos_names::resolve(call_values::comspec.view());
   if (r.dos_error)
     return CommandResult{r.dos_error, 0};
   if (r.device != dos_names::Device::none)
@@ -92,7 +99,9 @@ CommandResult run_command(std::string_view argument_text, Console console) {
 }
 
 void halt_program(int exit_code) {
-  startup::end_program(exit_code);
+  if (local.hooks.end_program)
+    local.hooks.end_program(exit_code);
+  std::exit(exit_code);
 }
 
 } // namespace outside

@@ -7,6 +7,18 @@
 
 namespace outside {
 
+// What halt_program reaches above this module, installed by start-up.
+struct Hooks {
+  void (*end_program)(int exit_code) = nullptr; // unset: the process ends at once
+  bool operator==(const Hooks &) const = default;
+};
+struct Local {
+  Hooks hooks;
+  void reset();
+  bool operator==(const Local &) const = default;
+};
+extern Local local;
+
 struct CommandResult {
   int start_error = 0;         // 0 when the interpreter ran; else the DOS error of the start
   std::uint16_t exit_code = 0; // termination type in the high byte, exit code in the low

@@ -3,6 +3,7 @@
 #include "runtime/outside.h"
 
 #include "platform/screen/local_screen.h"
+#include "runtime/call_values.h"
 #include "runtime/runtime_reset.h"
 #include "runtime/startup.h"
 #include "tests/support/board.h"
@@ -46,7 +47,7 @@ TEST_F(Outside, ArgumentWordsStandardFilesAndExitCode) {
                         "echo \"$in\" > fd0.txt; echo \"$out\" > fd1.txt\n"
                         "exit 7\n");
   setenv("VELMORAN_DRIVE_C", dir.c_str(), 1);
-  startup::comspec = "C:\\cmd.sh"; // found in any letter case
+  call_values::comspec = "C:\\cmd.sh"; // found in any letter case
   outside::CommandResult r = outside::run_command("/C PKUNZIP -O  VELMORAN.DB A.0 WORK\\ >NUL");
   EXPECT_EQ(0, r.start_error);
   EXPECT_EQ(7, r.exit_code);
@@ -62,7 +63,7 @@ TEST_F(Outside, OutputReachesTheScreenAndOnlyTheShellGetsTheTerminal) {
   interpreter("talk.sh", "printf 'line one\\r\\n\\033[1;31mred\\033[0m\\r\\n'\n"
                          "echo oops >&2\n"
                          "out=$(readlink /proc/$$/fd/1); echo \"$out\" > fd1.txt\n");
-  startup::comspec = dir + "/talk.sh";
+  call_values::comspec = dir + "/talk.sh";
   local_screen::set_cursor(1, 3);
   EXPECT_TRUE(outside::succeeded(outside::run_command("/C X")));
   EXPECT_EQ("line one", local_screen::row_text(3).substr(0, 8));
@@ -78,11 +79,11 @@ TEST_F(Outside, OutputReachesTheScreenAndOnlyTheShellGetsTheTerminal) {
 
 TEST_F(Outside, SuccessAndEndingBySignal) {
   interpreter("ok.sh", "exit 0\n");
-  startup::comspec = dir + "/ok.sh";
+  call_values::comspec = dir + "/ok.sh";
   EXPECT_TRUE(outside::succeeded(outside::run_command("/C VELMSZ.BAT")));
 
   interpreter("killed.sh", "kill -TERM $$\n");
-  startup::comspec = dir + "/killed.sh";
+  call_values::comspec = dir + "/killed.sh";
   outside::CommandResult r = outside::run_command("/C VELMSZ.BAT");
   EXPECT_EQ(0, r.start_error);
   EXPECT_EQ((outside::ended_by_signal << 8) | 15, r.exit_code);
@@ -99,7 +100,7 @@ TEST_F(Outside, StartErrors) {
   interpreter("noexec.sh", "exit 0\n", 0644);
   unsetenv("VELMORAN_DRIVE_Q");
   for (const Case &c : cases) {
-    startup::comspec = c.comspec;
+    call_values::comspec = c.comspec;
     outside::CommandResult r = outside::run_command("/C X");
     EXPECT_EQ(c.start_error, r.start_error) << c.comspec;
   }

@@ -7,6 +7,23 @@
 
 namespace pcboard_files {
 
+// What the reads and the caller log reach above this module, installed by start-up.
+// Unset: no pause before a shown log line, and a failure ends the program at once.
+struct Hooks {
+  bool (*check_more)() = nullptr;                       // the pager's pause
+  void (*open_failed)() = nullptr;                      // a needed file cannot be opened
+  void (*fatal_error_beep)(std::string_view) = nullptr; // the fatal-error path
+  void (*end_program)(int exit_code) = nullptr;         // the program's end
+  bool operator==(const Hooks &) const = default;
+};
+
+struct Local {
+  Hooks hooks;
+  void reset();
+  bool operator==(const Local &) const = default;
+};
+extern Local local;
+
 // ---- Reading and writing at start and exit ----
 void read_pcboard_sys();    // may end the program (no one or no name: exit 0; missing: 99)
 void read_pcboard_dat();    // missing: open_failed; another version: a warning, then on

@@ -5,6 +5,7 @@
 #include "common/pcboard_records.h"
 #include "platform/clock/clock.h"
 #include "platform/screen/local_screen.h"
+#include "runtime/call_values.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"
@@ -226,9 +227,9 @@ TEST_F(PcboardFiles, ReadPcboardSysSetsTheCallerValues) {
   scratch.put("PCBOARD.SYS", sys_bytes("9600", 1));
   read_pcboard_sys();
   EXPECT_FALSE(call_state::local_caller);
-  EXPECT_EQ("9600", startup::baud_text);
-  EXPECT_TRUE(startup::ansi_enabled);
-  EXPECT_EQ("MARY", startup::caller_first_name);
+  EXPECT_EQ("9600", call_values::baud_text);
+  EXPECT_TRUE(call_values::ansi_enabled);
+  EXPECT_EQ("MARY", call_values::caller_first_name);
 
   scratch.put("PCBOARD.SYS", sys_bytes("Local", 1).substr(0, 30)); // a short file
   read_pcboard_sys();
@@ -244,7 +245,7 @@ TEST_F(PcboardFiles, NobodyLoggedInEndsWithZeroAndRemovesTheDoorBatch) {
   EXPECT_NE(0, access((dir + "/$door.err").c_str(), F_OK));
   // With an entry code other than '-', 'N' or 'R' the batch file stays.
   write_file(dir + "/$DOOR.BAT", "x");
-  startup::entry_code = 'g';
+  call_values::entry_code = 'g';
   EXPECT_EXIT(read_pcboard_sys(), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(0, access((dir + "/$DOOR.BAT").c_str(), F_OK));
 }
@@ -268,7 +269,7 @@ TEST_F(PcboardFiles, CallerWithoutANameIsNobodyLoggedIn) {
     EXPECT_EXIT(
         {
           read_pcboard_sys();
-          std::fprintf(stderr, "went on as %s\n", startup::caller_name.str().c_str());
+          std::fprintf(stderr, "went on as %s\n", call_values::caller_name.str().c_str());
           std::exit(1);
         },
         ::testing::ExitedWithCode(0), "")
@@ -327,7 +328,7 @@ TEST_F(PcboardFiles, CallerAtTheKeyboardKeepsTheRecordsName) {
   read_pcboard_sys();
   read_user_record();
   EXPECT_TRUE(call_state::local_caller);
-  EXPECT_EQ("MARY SMITH", startup::caller_name);
+  EXPECT_EQ("MARY SMITH", call_values::caller_name);
 }
 
 TEST_F(PcboardFiles, MissingPcboardSysIsFatal) {
@@ -342,7 +343,7 @@ TEST_F(PcboardFiles, UserRecordReadAndWrittenAtItsNumber) {
   pcb_dat.users_path = dir + "/USERS";
   read_pcboard_sys();
   read_user_record();
-  EXPECT_EQ("MARY SMITH", startup::caller_name);
+  EXPECT_EQ("MARY SMITH", call_values::caller_name);
   EXPECT_EQ(30, pcb_user.security_level);
   pcb_user.minutes_used_today = 0x4242;
   write_user_record();

@@ -4,9 +4,12 @@
 
 namespace runtime_reset {
 
-// Start-up's, display's, input's, chat and shell's, time limits', sysop keys', macros'
-// values, the call's line values and the PCBoard records, each as at program start. The
-// local screen and the port keep theirs (their own start and attach set them).
+// Every module's Local (start-up, the shared values, the debug log, display, pager,
+// input, line_watch and time_limits with their guards, chat and shell, macros, outside,
+// the PCBoard files' hooks), the core's (the call's line values, the PCBoard records, the
+// port with its rings) and the process-wide hooks start-up installs (the wait's redraw,
+// the I/O error routes, the local screen's binding), each as at program start. The
+// local screen's own model stays: its start sets it.
 void reset_all();
 
 } // namespace runtime_reset

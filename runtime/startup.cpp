@@ -1,5 +1,5 @@
-// The runtime's frame: start-up values, runtime_start, runtime_exit and the log-off
-// sequence, the one fatal-error path, the error trap and the debug log.
+// One way out: every end goes through end_program, a failure inside fatal_error ends at
+// once, and a fault the kernel raised takes the async-signal-safe path, never the heap.
 #include "runtime/startup.h"
 
 #include "common/dates.h"
@@ -19,16 +19,22 @@
 #include "platform/process/signals.h"
 #include "platform/screen/console_link.h"
 #include "platform/screen/local_screen.h"
+#include "runtime/call_values.h"
+#include "runtime/chat_shell.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/core/port.h"
+#include "runtime/debug_log.h"
 #include "runtime/display.h"
 #include "runtime/fault_report.h"
 #include "runtime/input.h"
 #include "runtime/line_watch.h"
 #include "runtime/macros.h"
+#include "runtime/outside.h"
+#include "runtime/pager.h"
 #include "runtime/pcboard_files.h"
 #include "runtime/status_line.h"
+#include "runtime/sysop_keys.h"
 #include "runtime/time_limits.h"
 
 #include <csignal>
@@ -40,21 +46,27 @@
 
 namespace startup {
 
-Values values;
+Local local;
+
+using call_values::ansi_enabled;
+using call_values::baud_text;
+using call_values::caller_first_name;
+using call_values::caller_name;
+using call_values::comspec;
+using call_values::config_file_name;
+using call_values::debug_enabled;
+using call_values::door_batch_name;
+using call_values::entry_code;
+using call_values::event_ran;
+using call_values::local_start;
+using call_values::pcboard_sys_name;
+using call_values::program_name;
+using call_values::start_dir;
+using call_values::system_dir;
 
 namespace {
 
-// The module's own values, reset with the shared ones.
-struct Local {
-  std::vector<std::string> params;
-  text_file::TextFile debug_log;
-  bool in_fatal_error = false;
-  bool ending = false;
-  std::vector<std::string> notes;
-};
-Local local;
 std::vector<std::string> &params = local.params;
-text_file::TextFile &debug_log = local.debug_log;
 bool &in_fatal_error = local.in_fatal_error;
 bool &ending = local.ending;
 std::vector<std::string> &notes = local.notes;
@@ -214,9 +226,16 @@ void io_error_before_start(int dos_error, std::string_view name) {
 
 } // namespace
 
-void reset() {
-  values = Values{};
-  local = Local{};
+void Local::reset() {
+  *this = Local{};
+}
+
+void install_hooks() {
+  display::local.hooks = {input::poll_keyboard, line_watch::check_carrier};
+  input::local.hooks = {sysop_keys::read_sysop_key, chat_shell::input_file_key};
+  pager::local.hooks = {chat_shell::flag_files};
+  pcboard_files::local.hooks = {pager::check_more, open_failed, fatal_error_beep, end_program};
+  outside::local.hooks = {end_program};
 }
 
 // ---- Command line ----
@@ -257,6 +276,7 @@ void runtime_init(int argc, const char *const *argv) {
   comspec = host_file::environment("COMSPEC");
   debug_enabled = false;
   time_limits::start_accounting_clock();
+  install_hooks();
   signals::install_disconnect_handlers(on_disconnect);
   io_error::set_halt_handler(end_program); // a failed memory allocation ends here too
   local_screen::set_binding({bind_local_screen, unbind_local_screen});
@@ -393,12 +413,12 @@ void runtime_start() {
   status_line::init_status_line();
   macros::build_file_names();
   if (util::env_is_on("ZELDEBUG"))
-    debug_log_open();
+    debug_log::open();
   input::input_text.clear();
   input::input_word.clear();
   if (debug_enabled)
-    debug_log_write(util::date_text() + " " + util::time_text() + " (" + baud_text.str() + ") " +
-                    caller_name.str() + "\r\n");
+    debug_log::write(util::date_text() + " " + util::time_text() + " (" + baud_text.str() + ") " +
+                     caller_name.str() + "\r\n");
   time_limits::event_check(time_limits::EventForm::logon);
 }
 
@@ -412,8 +432,8 @@ void show_logoff() {
   int used = time_limits::minutes_since_logon();
   pcb_user.minutes_used_today =
       std::int16_t(pcb_user.minutes_used_today + used - pcb_sys.credit_minutes);
-  display::line_count = -1000;
-  display::display_file(pcboard_io::pcb_dat.logoff_file.view(), 2);
+  display::no_pause_for_logoff();
+  pager::display_file(pcboard_io::pcb_dat.logoff_file.view(), 2);
   display::new_line();
   pcboard_files::log_line("Minutes Used: " + util::int_text(used), true);
   display::new_line();
@@ -468,7 +488,7 @@ void runtime_exit() {
     pcboard_files::write_pcboard_sys();
   }
   port::com_close();
-  debug_log_close();
+  debug_log::close();
   end_program(0);
 }
 
@@ -476,10 +496,7 @@ void end_program(int exit_code) {
   if (!ending) {
     ending = true;
     port::com_close();
-    if (debug_enabled) {
-      text_file::text_close(debug_log);
-      debug_enabled = false;
-    }
+    debug_log::abandon();
     local_screen::shutdown();
   }
   std::exit(exit_code);
@@ -496,8 +513,8 @@ void fatal_error(std::string_view message_in) {
 
   display::new_line();
   port::com_close();
-  std::string header =
-      util::date_text() + " " + util::time_text() + " " + program_name.str() + " " + version_text;
+  std::string header = util::date_text() + " " + util::time_text() + " " + program_name.str() +
+                       " " + call_values::version_text;
   write_door_err(header, message.view());
   bios_line(header);
   for (const std::string &note : notes)
@@ -511,7 +528,7 @@ void fatal_error(std::string_view message_in) {
     rewrite_door_batch();
   if (!call_state::local_caller)
     display::display_line("Fatal Error!  Returning to system...");
-  debug_log_close();
+  debug_log::close();
   bios_text("(15 second delay) Press (Enter): \a\a");
   local_screen::refresh_now();
   for (int round = 0; round < wait_rounds; ++round)
@@ -541,31 +558,6 @@ std::string runtime_error_text(int error_number, std::uint16_t segment, std::uin
 
 void runtime_error_trap(int error_number, std::uint16_t segment, std::uint16_t offset) {
   fatal_error(runtime_error_text(error_number, segment, offset));
-}
-
-// ---- Debug log ----
-
-void debug_log_open() {
-  debug_enabled = true;
-  std::string_view name =
-      debug_log_name.empty() ? std::string_view("DEBUG.OUT") : debug_log_name.view();
-  text_file::text_assign(debug_log, name);
-  if (dos_file::file_exists(name))
-    text_file::text_append_checked(debug_log);
-  else
-    text_file::text_rewrite_checked(debug_log);
-}
-
-void debug_log_close() {
-  if (!debug_enabled)
-    return;
-  debug_enabled = false;
-  text_file::text_close_checked(debug_log);
-}
-
-void debug_log_write(std::string_view text) {
-  if (debug_enabled)
-    text_file::text_write_checked(debug_log, text);
 }
 
 } // namespace startup

@@ -1,8 +1,6 @@
-// The runtime's frame: start-up values, runtime_start, runtime_exit and the log-off
-// sequence, the one fatal-error path, the error trap and the debug log.
+// The runtime's frame: runtime_start, runtime_exit and the log-off sequence, the one
+// fatal-error path, the error trap and the hooks that connect the modules below.
 #pragma once
-
-#include "common/short_text.h"
 
 #include <cstdint>
 #include <string>
@@ -11,57 +9,25 @@
 
 namespace startup {
 
-// The runtime's version text: 36 characters, written after the program name in
-// every $door.err header line.
-inline constexpr char version_text[] = "Zelbrim runtime 2.1 12-20-26 PCB 14 ";
-static_assert(sizeof(version_text) == 37, "the version text is 36 characters");
+// The values start-up sets and every module reads are in runtime/call_values.
 
-// ---- Runtime values other modules read (set at start-up and while reading the
-// ---- PCBoard files); the line's own values are in runtime/core/call_state ----
-// The module's values in one place: reset() puts each back as at program start.
-struct Values {
-  ShortText<20> program_name = "Zelvane"; // "Zelvane", then "Zelbrim", then the door's name
-  PathText config_file_name;              // parameter 1
-  PathText system_dir;                    // parameter 2; "C:\" is kept as "C:"
-  char entry_code = '-';                  // first char of parameter 3, '-' when none, 'K' local
-  bool local_start = false;               // the last parameter is exactly "LOCAL"
-  bool event_ran = false;                 // the log-off moved the event batch into place
-  PathText start_dir;                     // current drive and directory at start
-  PathText comspec;                       // COMSPEC, empty when not set
-  bool debug_enabled = false;             // the debug log is open
-  PathText debug_log_name; // "DEBUG.OUT" or "DEBUG<node>.OUT" (set by build_file_names)
-  ShortText<8> baud_text;
-  ShortText<30> caller_name;
-  ShortText<20> caller_first_name;
-  bool ansi_enabled = false;
-  PathText door_batch_name;
-  PathText pcboard_sys_name;
+// The module's own values: reset() puts each back as at program start.
+struct Local {
+  std::vector<std::string> params; // the command line, without the program's own name
+  bool in_fatal_error = false;     // a failure while reporting one ends at once
+  bool ending = false;             // end_program is putting things back
+  std::vector<std::string> notes;  // the sysop's notes so far
+
+  void reset();
+  bool operator==(const Local &) const = default;
 };
-extern Values values;
-void reset();
+extern Local local;
 
-inline ShortText<20> &program_name = values.program_name;
-inline PathText &config_file_name = values.config_file_name;
-inline PathText &system_dir = values.system_dir;
-inline char &entry_code = values.entry_code;
-inline bool &local_start = values.local_start;
-inline bool &event_ran = values.event_ran;
-inline PathText &start_dir = values.start_dir;
-inline PathText &comspec = values.comspec;
-
-inline bool &debug_enabled = values.debug_enabled;
-inline PathText &debug_log_name = values.debug_log_name;
-
-// Set while reading the PCBoard files or by a local start.
-inline ShortText<8> &baud_text = values.baud_text;
-inline ShortText<30> &caller_name = values.caller_name;
-inline ShortText<20> &caller_first_name = values.caller_first_name;
-inline bool &ansi_enabled = values.ansi_enabled;
-
-// The two names joined once at program start: system_dir + "\$DOOR.BAT" and
-// system_dir + "\PCBOARD.SYS".
-inline PathText &door_batch_name = values.door_batch_name;
-inline PathText &pcboard_sys_name = values.pcboard_sys_name;
+// Connects the modules below start-up to the ones above them: the display's keyboard
+// poll and carrier check, input's sysop key and input file, the pager's flagged files,
+// the PCBoard files' pause and failures, halt_program's end. runtime_init calls it; a
+// test fixture that skips runtime_init calls it after runtime_reset::reset_all.
+void install_hooks();
 
 // The command line as given (without the program's own name).
 int param_count();
@@ -106,14 +72,6 @@ std::string runtime_error_text(int error_number, std::uint16_t segment, std::uin
 void read_interface_line();
 // Sets up a call at the local keyboard (the LOCAL parameter).
 void start_local_mode();
-
-// The debug log: open appends to debug_log_name (or creates it) and sets
-// debug_enabled; close does nothing unless it is open.
-void debug_log_open();
-void debug_log_close();
-// Copies text (no line end added) into the debug log while it is open; a write
-// failure is a run-time I/O error.
-void debug_log_write(std::string_view text);
 
 // Writes a line (text, then a line end) or a bare text to the local screen only
 // (the bios_screen of the runtime's messages).

@@ -9,9 +9,11 @@
 #include "platform/clock/clock.h"
 #include "platform/port/endpoint.h"
 #include "platform/screen/local_screen.h"
+#include "runtime/call_values.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/core/port.h"
+#include "runtime/debug_log.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
 #include "runtime/pcboard_files.h"
@@ -99,14 +101,14 @@ TEST_F(Startup, CommandLineValues) {
   };
   for (const Case &c : cases) {
     init(c.args);
-    EXPECT_EQ(c.config, startup::config_file_name);
-    EXPECT_EQ(c.system_dir, startup::system_dir);
-    EXPECT_EQ(c.entry, startup::entry_code);
+    EXPECT_EQ(c.config, call_values::config_file_name);
+    EXPECT_EQ(c.system_dir, call_values::system_dir);
+    EXPECT_EQ(c.entry, call_values::entry_code);
   }
   init({"DOOR.CNF", "C:\\"});
-  EXPECT_EQ("C:\\PCBOARD.SYS", startup::pcboard_sys_name);
-  EXPECT_EQ("C:\\$DOOR.BAT", startup::door_batch_name);
-  EXPECT_EQ("/bin/velmcmd", startup::comspec);
+  EXPECT_EQ("C:\\PCBOARD.SYS", call_values::pcboard_sys_name);
+  EXPECT_EQ("C:\\$DOOR.BAT", call_values::door_batch_name);
+  EXPECT_EQ("/bin/velmcmd", call_values::comspec);
   EXPECT_EQ(2, startup::param_count());
 }
 
@@ -125,7 +127,7 @@ TEST_F(Startup, InterfaceLine) {
     EXPECT_EQ(c.bios, call_state::bios_driver) << c.line;
     EXPECT_EQ(c.standard, call_state::standard_interface) << c.line;
   }
-  EXPECT_EQ(dir, startup::start_dir);
+  EXPECT_EQ(dir, call_values::start_dir);
   init({"NONE", pcb.c_str()}); // no configuration file is opened at all
   startup::read_interface_line();
   EXPECT_TRUE(call_state::bios_driver);
@@ -136,19 +138,19 @@ TEST_F(Startup, LocalStart) {
   setenv("ZELDEBUG", "oN", 1);
   init({"VELMORAN.CNF", pcb.c_str(), "LOCAL"});
   startup::runtime_start();
-  EXPECT_TRUE(startup::local_start);
-  EXPECT_EQ('K', startup::entry_code);
-  EXPECT_EQ("Local", startup::baud_text);
-  EXPECT_EQ("SYSOP", startup::caller_name); // not PCBOARD.SYS's name: it is not read
-  EXPECT_EQ("SYSOP", startup::caller_first_name);
+  EXPECT_TRUE(call_values::local_start);
+  EXPECT_EQ('K', call_values::entry_code);
+  EXPECT_EQ("Local", call_values::baud_text);
+  EXPECT_EQ("SYSOP", call_values::caller_name); // not PCBOARD.SYS's name: it is not read
+  EXPECT_EQ("SYSOP", call_values::caller_first_name);
   EXPECT_EQ(1, pcb_sys.user_record_number);
   EXPECT_EQ(120, pcb_sys.time_allowed);
   EXPECT_EQ(720, pcb_sys.logon_minute);
   EXPECT_EQ("12:00", pcb_sys.logon_time.trimmed());
-  EXPECT_TRUE(startup::ansi_enabled); // local graphics on in PCBOARD.DAT
+  EXPECT_TRUE(call_values::ansi_enabled); // local graphics on in PCBOARD.DAT
   EXPECT_EQ('Y', pcb_sys.graphics_mode);
-  EXPECT_TRUE(startup::debug_enabled);
-  startup::debug_log_close();
+  EXPECT_TRUE(call_values::debug_enabled);
+  debug_log::close();
   EXPECT_EQ("06-15-94 12:00 (Local) SYSOP\r\n", read_file(dir + "/DEBUG.OUT"));
 }
 
@@ -168,7 +170,7 @@ TEST_F(Startup, NormalExitWritesPcboardSysAsTheCallLeftIt) {
   write_board();
   init({"VELMORAN.CNF", pcb.c_str()});
   startup::runtime_start();
-  EXPECT_EQ("JANE DOE", startup::caller_name);
+  EXPECT_EQ("JANE DOE", call_values::caller_name);
   pcb_sys.credit_minutes = 9;
   EXPECT_EXIT(startup::runtime_exit(), ::testing::ExitedWithCode(0), "");
   std::string sys = read_file(pcb + "/PCBOARD.SYS");
@@ -280,10 +282,10 @@ TEST_F(Startup, FatalErrorTellsARemoteCallerOnly) {
     call_state::local_caller = local;
     setenv("ZELDEBUG", "ON", 1); // the debug log keeps what the caller was sent
     unlink((dir + "/DEBUG.OUT").c_str());
-    startup::debug_log_name = "DEBUG.OUT";
-    startup::debug_log_open();
+    call_values::debug_log_name = "DEBUG.OUT";
+    debug_log::open();
     EXPECT_EXIT(startup::fatal_error("Broken"), ::testing::ExitedWithCode(99), "");
-    startup::debug_log_close();
+    debug_log::close();
     std::string sent = read_file(dir + "/DEBUG.OUT");
     EXPECT_NE(std::string::npos, sent.find("Broken\r\n")) << local;
     EXPECT_EQ(!local, sent.find("Fatal Error!  Returning to system...\r\n") != std::string::npos)
@@ -294,11 +296,11 @@ TEST_F(Startup, FatalErrorTellsARemoteCallerOnly) {
 TEST_F(Startup, UsageWithTooFewParameters) {
   init({"ONLY.CNF"});
   // No system directory: no $DOOR.BAT is written (its name would be the root's).
-  ASSERT_EQ("\\$DOOR.BAT", startup::door_batch_name);
-  startup::door_batch_name = dir + "/$DOOR.BAT";
+  ASSERT_EQ("\\$DOOR.BAT", call_values::door_batch_name);
+  call_values::door_batch_name = dir + "/$DOOR.BAT";
   EXPECT_EXIT(startup::runtime_start(), ::testing::ExitedWithCode(99), "");
   std::string err = read_file(dir + "/$door.err");
-  EXPECT_NE(std::string::npos, err.find(" Zelbrim " + std::string(startup::version_text)));
+  EXPECT_NE(std::string::npos, err.find(" Zelbrim " + std::string(call_values::version_text)));
   EXPECT_NE(std::string::npos, err.find("\r\n Error:  Invalid command parameters\r\n"));
   EXPECT_FALSE(exists(dir + "/$DOOR.BAT"));
 }
@@ -313,7 +315,7 @@ TEST_F(Startup, FatalErrorRecordsAndRewritesTheDoorBatch) {
   pcb_sys.time_allowed = 60;
   pcb_sys.minute_adjustment = pcb_sys.conference_add_time = pcb_sys.credit_minutes = 0;
   EXPECT_EXIT(startup::fatal_error("Something broke"), ::testing::ExitedWithCode(99), "");
-  EXPECT_EQ("earlier\r\n06-15-94 12:00 Zelvane " + std::string(startup::version_text) +
+  EXPECT_EQ("earlier\r\n06-15-94 12:00 Zelvane " + std::string(call_values::version_text) +
                 "\r\n Something broke\r\n",
             read_file(dir + "/$door.err"));
   EXPECT_EQ("C:\r\ncd \\PCB\r\n%1\r\n", read_file(dir + "/PCB/$DOOR.BAT"));
@@ -344,15 +346,15 @@ TEST_F(Startup, TrapTurnsSignalsAndIoErrorsIntoFatalErrors) {
 
 TEST_F(Startup, DebugLogAppends) {
   init({"VELMORAN.CNF", pcb.c_str()});
-  startup::debug_log_name = "DEBUG3.OUT";
-  startup::debug_log_write("dropped while closed");
-  startup::debug_log_open();
-  startup::debug_log_write("one");
-  startup::debug_log_close();
-  startup::debug_log_close(); // closing twice is harmless
-  startup::debug_log_open();
-  startup::debug_log_write(" two");
-  startup::debug_log_close();
+  call_values::debug_log_name = "DEBUG3.OUT";
+  debug_log::write("dropped while closed");
+  debug_log::open();
+  debug_log::write("one");
+  debug_log::close();
+  debug_log::close(); // closing twice is harmless
+  debug_log::open();
+  debug_log::write(" two");
+  debug_log::close();
   EXPECT_EQ("one two", read_file(dir + "/DEBUG3.OUT"));
 }
 

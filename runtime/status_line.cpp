@@ -1,5 +1,5 @@
-// The sysop's two status rows at the bottom of the local screen: making room for
-// them at start-up, drawing them in one of four kinds, and removing them.
+// Drawing the rows puts the cursor back where it was, above them; with the sysop's display
+// off the screen is blanked and the cursor homed; the password never reaches the screen.
 #include "runtime/status_line.h"
 
 #include "common/bit_map.h"
@@ -8,13 +8,10 @@
 #include "common/pcboard_records.h"
 #include "platform/clock/clock.h"
 #include "platform/screen/local_screen.h"
+#include "runtime/call_values.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/core/port.h"
 #include "runtime/line_watch.h"
-#include "runtime/pcboard_files.h"
-#include "runtime/startup.h"
-#include "runtime/sysop_keys.h"
-#include "runtime/time_limits.h"
 
 #include <algorithm>
 #include <string>
@@ -78,10 +75,10 @@ void draw_help() {
 
 void draw_normal() {
   node_mark();
-  put("(" + startup::baud_text + ") " + startup::caller_name + " - ");
+  put("(" + call_values::baud_text + ") " + call_values::caller_name + " - ");
   put(pcb_user.city.view());
-  pad_to(67 - int(startup::program_name.size()));
-  put(startup::program_name);
+  pad_to(67 - int(call_values::program_name.size()));
+  put(call_values::program_name);
   put(" ");
   put(pcb_sys.logon_time.view());
   ls::screen_attr = highlight_attr;
@@ -105,12 +102,12 @@ void draw_normal() {
       "/" + kbytes_text(pcb_user.upload_bytes) + "k  Dn=" + util::int_text(pcb_user.downloads) +
       "/" + kbytes_text(pcb_user.download_bytes) + "k  " + flags);
   pad_to(64);
-  if (sysop_keys::printer_echo)
+  if (call_values::printer_echo)
     put("P");
-  if (startup::debug_enabled)
+  if (call_values::debug_enabled)
     put("F");
   pad_to(66);
-  put(std::string(1, time_limits::activity_code));
+  put(std::string(1, call_values::activity_code));
   put(" (Home)=Help ");
 }
 

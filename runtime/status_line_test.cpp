@@ -4,6 +4,7 @@
 #include "runtime/status_line.h"
 
 #include "common/mbf.h"
+#include "runtime/call_values.h"
 #include "runtime/fake_call_for_tests.h"
 #include "runtime/sysop_keys.h"
 
@@ -19,9 +20,9 @@ class StatusLine : public FakeCall {
 protected:
   void SetUp() override {
     FakeCall::SetUp();
-    startup::program_name = "VELMORAN";
-    startup::baud_text = "2400";
-    startup::caller_name = "JANE DOE";
+    call_values::program_name = "VELMORAN";
+    call_values::baud_text = "2400";
+    call_values::caller_name = "JANE DOE";
     pcb_sys.logon_time.set("11:45");
     pcb_sys.conference = 3;
     pcb_sys.display_flag.set("-1");
@@ -89,7 +90,7 @@ protected:
 };
 
 TEST_F(StatusLine, NormalKindShowsTheCallerAndTheTotals) {
-  sysop_keys::printer_echo = true;
+  call_values::printer_echo = true;
   status_line::draw_status_line(status_line::normal);
   // The city at its full 24 columns, the name in 59-66, the logon time in 68-72, the
   // sysop flag in 73 and the time of day in 74-78, a space in 79.
@@ -106,8 +107,8 @@ TEST_F(StatusLine, NormalKindShowsTheCallerAndTheTotals) {
 }
 
 TEST_F(StatusLine, NormalKindMarksTheDebugLogAndTheActivity) {
-  startup::debug_enabled = true;
-  time_limits::activity_code = '7';
+  call_values::debug_enabled = true;
+  call_values::activity_code = '7';
   pcb_sys.printer_flag.set(" 0");
   pcb_sys.caller_alarm_flag.set(" 0");
   pcb_sys.page_bell_flag.set("-1");
@@ -185,7 +186,7 @@ TEST_F(StatusLine, ShorterKindsBlankTheRestOfTheRowDrawnBefore) {
 }
 
 TEST_F(StatusLine, LongCityIsOverwrittenByTheProgramName) {
-  startup::caller_name = "JONATHAN QUINCY ADAMSWORTH";
+  call_values::caller_name = "JONATHAN QUINCY ADAMSWORTH";
   pcb_user.city.set("NORTH LITTLE ROCK, ARKAN");
   status_line::draw_status_line(status_line::normal);
   EXPECT_EQ(chars(24).substr(0, 80),

@@ -5,25 +5,20 @@
 #include "platform/process/memory_use.h"
 #include "platform/screen/keys.h"
 #include "platform/screen/local_screen.h"
+#include "runtime/call_values.h"
 #include "runtime/chat_shell.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
+#include "runtime/debug_log.h"
 #include "runtime/display.h"
 #include "runtime/input.h"
 #include "runtime/pcboard_files.h"
-#include "runtime/startup.h"
 #include "runtime/status_line.h"
 #include "runtime/time_limits.h"
 
 #include <string>
 
 namespace sysop_keys {
-
-Values values;
-
-void reset() {
-  values = Values{};
-}
 
 namespace {
 
@@ -46,7 +41,7 @@ void log_caller_off() {
 void chat() {
   chat_shell::sysop_chat();
   input::stuff_return();
-  display::line_count = display::lines_cancelled;
+  display::cancel();
 }
 
 // The memory line on the sysop's screen only: what the process holds in memory now and
@@ -58,10 +53,10 @@ void memory_report() {
 }
 
 void debug_log_toggle() {
-  if (startup::debug_enabled)
-    startup::debug_log_close();
+  if (call_values::debug_enabled)
+    debug_log::close();
   else
-    startup::debug_log_open();
+    debug_log::open();
 }
 
 struct KeyAction {
@@ -72,7 +67,8 @@ struct KeyAction {
 
 const KeyAction key_table[] = {
     {scan::alt_i, chat_shell::select_input_file, status_line::normal},
-    {scan::alt_p, [] { printer_echo = !printer_echo; }, status_line::normal},
+    {scan::alt_p, [] { call_values::printer_echo = !call_values::printer_echo; },
+     status_line::normal},
     {scan::alt_f, debug_log_toggle, status_line::normal},
     {scan::alt_x, [] { toggle_sysop_flag('X'); }, status_line::normal},
     {scan::alt_b, memory_report, status_line::normal},

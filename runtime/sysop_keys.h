@@ -1,19 +1,10 @@
-// The sysop's function and Alt keys at the local keyboard, and the printer copy flag.
+// The sysop's function and Alt keys at the local keyboard (the printer copy flag they
+// toggle is call_values::printer_echo).
 #pragma once
 
 #include <cstdint>
 
 namespace sysop_keys {
-
-// Every text shown to the caller is also printed.
-// The module's values in one place: reset() puts each back as at program start.
-struct Values {
-  bool printer_echo = false;
-};
-extern Values values;
-void reset();
-
-inline bool &printer_echo = values.printer_echo;
 
 // After read_key gave 0: reads the pending scan code and acts on it.
 void read_sysop_key();

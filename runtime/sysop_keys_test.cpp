@@ -4,6 +4,7 @@
 
 #include "platform/process/memory_use.h"
 #include "platform/screen/keys.h"
+#include "runtime/call_values.h"
 #include "runtime/chat_shell.h"
 #include "runtime/fake_call_for_tests.h"
 #include "runtime/status_line.h"
@@ -74,10 +75,10 @@ TEST_F(SysopKeys, FlagKeysSwitchTheirFieldsBothWays) {
     EXPECT_EQ(c.field->view(), "-1") << int(c.key);
   }
   press(scan::alt_p);
-  EXPECT_TRUE(sysop_keys::printer_echo);
+  EXPECT_TRUE(call_values::printer_echo);
   EXPECT_EQ(ls::char_at(64, 25), 'P');
   press(scan::alt_p);
-  EXPECT_FALSE(sysop_keys::printer_echo);
+  EXPECT_FALSE(call_values::printer_echo);
 }
 
 TEST_F(SysopKeys, EachKeyDrawsItsKindAndTheNextRedrawIsNormal) {
@@ -151,7 +152,7 @@ class Chat : public SysopKeys {
 protected:
   void SetUp() override {
     SysopKeys::SetUp();
-    startup::ansi_enabled = true;
+    call_values::ansi_enabled = true;
   }
 };
 
@@ -176,14 +177,14 @@ TEST_F(Chat, BothSidesTypeInTheirColoursAndOnlyTheSysopsEscEnds) {
   EXPECT_NE(ls::screen_text().find("Press (ESC) to exit chat mode."), std::string::npos);
   EXPECT_NE(ls::screen_text().find("yook"), std::string::npos);
   EXPECT_NE(ls::screen_text().find("hi"), std::string::npos);
-  EXPECT_FALSE(chat_shell::chat_active);
+  EXPECT_FALSE(call_values::chat_active);
   // Afterwards the interrupted line ends and the interrupted output stops.
   EXPECT_EQ(input::type_ahead.str(), "\r");
   EXPECT_EQ(display::line_count, 2000);
 }
 
 TEST_F(Chat, WordWrapAndBackspace) {
-  startup::ansi_enabled = false;
+  call_values::ansi_enabled = false;
   // A word without spaces wraps after column 78; a word that begins after column 68
   // starts a new line; BS takes back what was shown.
   line.received = std::string(80, 'a') + "\r" + std::string(68, 'b') + " cd\rxy\b\bz";
@@ -195,7 +196,7 @@ TEST_F(Chat, WordWrapAndBackspace) {
 }
 
 TEST_F(Chat, F10DuringChatStartsNoSecondChat) {
-  startup::ansi_enabled = false;
+  call_values::ansi_enabled = false;
   turns.sysop_turns = {std::string("\0\x44", 2), "q\x1b"};
   press(scan::f10);
   const std::string &sent = line.sent;
@@ -209,7 +210,7 @@ TEST_F(Chat, F10DuringChatStartsNoSecondChat) {
 TEST_F(Chat, TheCallerHangingUpEndsChatWithItsLogLine) {
   line.carrier = false;
   press(scan::f10);
-  EXPECT_FALSE(chat_shell::chat_active);
+  EXPECT_FALSE(call_values::chat_active);
   EXPECT_NE(ls::screen_text().find("Sysop CHAT ended at"), std::string::npos);
 }
 

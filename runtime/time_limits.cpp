@@ -1,24 +1,23 @@
-// The caller's time: minutes since logon and left, the scheduled event, credit
-// adjustments, the accounting clock, the activity code and the time-limit check.
+// Minutes count across midnight; a scheduled event may only shorten the caller's time;
+// the time limit is not checked before the call's times are known, nor during chat.
 #include "runtime/time_limits.h"
 
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "common/pcboard_records.h"
-#include "runtime/chat_shell.h"
+#include "runtime/call_values.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
 #include "runtime/display.h"
 #include "runtime/pcboard_files.h"
-#include "runtime/startup.h"
 #include "runtime/status_line.h"
 
 namespace time_limits {
 
-Values values;
+Local local;
 
-void reset() {
-  values = Values{};
+void Local::reset() {
+  *this = Local{};
 }
 
 namespace {
@@ -26,8 +25,8 @@ namespace {
 constexpr int minutes_per_day = 1440;
 constexpr std::int16_t no_event = 9999;
 
-bool checking_time = false;    // check_time_limit is running
-bool adjusting_credit = false; // adjust_credit is running
+bool &checking_time = local.checking_time;
+bool &adjusting_credit = local.adjusting_credit;
 
 pcboard_records::PcbSysRecord &sys() {
   return pcboard_io::pcb_sys;
@@ -102,10 +101,10 @@ void settle_clock() {
 }
 
 void set_activity(char code) {
-  if (code == activity_code)
+  if (code == call_values::activity_code)
     return;
   settle_clock();
-  activity_code = code;
+  call_values::activity_code = code;
   status_line::draw_status_line(status_line::normal);
 }
 
@@ -113,8 +112,8 @@ void check_time_limit() {
   if (checking_time || !call_times_known)
     return;
   checking_time = true;
-  const char e = startup::entry_code;
-  if ((e == '-' || e == 'N') && !chat_shell::chat_active && minutes_left() <= 0 &&
+  const char e = call_values::entry_code;
+  if ((e == '-' || e == 'N') && !call_values::chat_active && minutes_left() <= 0 &&
       !call_state::call_lost) {
     call_state::call_lost = true;
     display::new_line();

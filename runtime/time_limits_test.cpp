@@ -2,6 +2,7 @@
 // call, credit changes, and when the time limit ends the call.
 #include "runtime/time_limits.h"
 
+#include "runtime/call_values.h"
 #include "runtime/chat_shell.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/pcboard_io.h"
@@ -176,11 +177,11 @@ TEST_F(TimeLimits, NoCutOffBeforeTheCallsTimesAreRead) {
 
 TEST_F(TimeLimits, NoCutOffInChatOrOnALocalStart) {
   logon_at(12, 0, 0);
-  chat_shell::chat_active = true;
+  call_values::chat_active = true;
   time_limits::check_time_limit();
   EXPECT_FALSE(call_state::call_lost);
-  chat_shell::chat_active = false;
-  startup::entry_code = 'K';
+  call_values::chat_active = false;
+  call_values::entry_code = 'K';
   time_limits::check_time_limit();
   EXPECT_FALSE(call_state::call_lost);
 }

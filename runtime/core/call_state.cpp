@@ -1,15 +1,15 @@
-// The call's values that the line and the records need: who the caller is, which port
-// and driver, and whether the call has ended. Start-up sets them; the policy floor reads.
+// The values are plain: nothing here decides; the disconnect flag is the one value a
+// signal handler writes, so it stays outside the resettable values.
 #include "runtime/core/call_state.h"
 
 namespace call_state {
 
-Values values;
+Local local;
 
 volatile std::sig_atomic_t hangup_flag = 0;
 
 void reset() {
-  values = Values{};
+  local = Local{};
   hangup_flag = 0;
 }
 

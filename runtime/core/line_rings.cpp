@@ -1,5 +1,5 @@
-// The line's receive and transmit rings and the caller's flow control as a state machine:
-// the pause character, the byte that resumes, Ctrl-K's cancel, the dropped 227, 7-bit input.
+// While output is paused any byte resumes it and is itself dropped; the pause character
+// and Ctrl-K are never stored; a byte that finds the receive ring full is lost.
 #include "runtime/core/line_rings.h"
 
 namespace line_rings {

@@ -129,6 +129,12 @@ void attach_endpoint(endpoint::Endpoint *l) {
   escape_length = 0;
 }
 
+void reset() {
+  attach_endpoint(nullptr);
+  pause_char = 19;
+  local_wipe = nullptr;
+}
+
 std::string com_open() {
   line_rings::clear(rings);
   cancel_requested = false;

@@ -54,6 +54,9 @@ bool line_handover(int &fd, endpoint::LineKind &kind);
 // locally go (BS, space, BS for every character of the sequence).
 void set_local_wipe_sink(void (*sink)(std::string_view));
 
+// Everything as at program start: no line, empty rings, the pause character 19, no sink.
+void reset();
+
 // Attaches a line of the caller's (tests); com_open then opens none. nullptr detaches.
 void attach_endpoint(endpoint::Endpoint *line);
 

@@ -1,0 +1,184 @@
+// The pause keeps the input being worked on around it, asks only while the caller can
+// answer, and a file stops at a line end, never in the middle of a line.
+#include "runtime/pager.h"
+
+#include "common/dos_file.h"
+#include "common/short_text.h"
+#include "platform/screen/local_screen.h"
+#include "runtime/call_values.h"
+#include "runtime/core/call_state.h"
+#include "runtime/core/pcboard_io.h"
+#include "runtime/core/port.h"
+#include "runtime/display.h"
+#include "runtime/input.h"
+#include "runtime/macros.h"
+#include "runtime/status_line.h"
+#include "runtime/time_limits.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pager {
+
+Local local;
+
+void Local::reset() {
+  *this = Local{};
+}
+
+namespace {
+
+constexpr char esc = 27;
+constexpr char ctrl_z = 26;
+constexpr std::size_t file_line_max = 90;
+constexpr std::size_t file_block = 32768; // a 2 MB screen file in 64 reads
+
+// The caller is still on the line: at the local keyboard, or the carrier holds.
+bool line_up() {
+  return call_state::local_caller || port::carrier_present();
+}
+
+// Whether a file display stops here. The log-off file (mode 2) is shown after the
+// runtime has ended the call (time limit, keyboard time-out, the sysop's log-off)
+// while the caller is still on the line: only a cancel or the carrier's loss stops
+// it, and no "More:" prompt is asked any more.
+bool file_stops(int mode) {
+  if (mode == 2 && call_state::call_lost)
+    return display::output_cancelled() || !line_up();
+  return check_more();
+}
+
+} // namespace
+
+bool check_more() {
+  time_limits::check_time_limit();
+  if (call_state::call_lost || display::output_cancelled())
+    return true;
+  const char e = call_values::entry_code;
+  if (e == 'g' || e == 'k' || e == 'e')
+    return false;
+
+  bool stop = false;
+  const int page = pcboard_io::pcb_user.page_length;
+  if (page < display::line_count && page > 10) {
+    // The prompt's answer must not disturb the input being worked on around it.
+    const ShortText<255> saved_text = input::input_text;
+    const ShortText<128> saved_word = input::input_word;
+    for (;;) {
+      time_limits::show_time_left();
+      input::prompt("More:", "(Enter) or (Y)es, (N)o, (NS)non-stop? ");
+      input::input_line(56);
+      display::new_page();
+      input::next_word();
+      const std::string_view w = input::input_word.view();
+      if ((!w.empty() && w[0] == 'N') || call_state::call_lost) {
+        if (w.size() > 1 && w[1] == 'S') {
+          display::non_stop();
+        } else {
+          stop = true;
+          display::cancel();
+        }
+        break;
+      }
+      if (w.empty() || w[0] == 'Y')
+        break;
+      if (w[0] == 'F' && local.hooks.flag_files)
+        local.hooks.flag_files();
+    }
+    input::input_text = saved_text;
+    input::input_word = saved_word;
+  }
+  return stop;
+}
+
+void flush_file_line(std::string &line) {
+  macros::expand_door_macros(line);
+  if (line.size() > 3 && line[0] == esc && line[1] == '[' && (line[3] == 'J' || line[2] == 'u')) {
+    // A screen drawn by the file may use all 25 rows until the next status redraw.
+    local_screen::set_region_full();
+    local_screen::status_shown = false;
+    display::screen_cleared();
+  }
+  display::display_text(line);
+  line.clear();
+}
+
+namespace {
+
+// Where the run of plain text from `from` ends: at the first byte a file display acts
+// on (CR, LF, the end mark) or at limit.
+int run_end(const unsigned char *block, int from, int limit) {
+  const unsigned char *end = block + limit;
+  for (const int stop : {int('\r'), int('\n'), int(ctrl_z)})
+    if (const void *at = std::memchr(block + from, stop, std::size_t(end - (block + from))))
+      end = static_cast<const unsigned char *>(at);
+  return int(end - block);
+}
+
+} // namespace
+
+void display_file(std::string_view name, int mode) {
+  if (file_stops(mode))
+    return;
+  // The name leaves room for the "G" of the graphics variant; a Linux path (the
+  // log-off file of PCBOARD.DAT) is kept whole.
+  std::string file_name(ShortText<PathText::max_length - 1>(name).view());
+  if (call_values::ansi_enabled && dos_file::file_exists(file_name + "G"))
+    file_name += "G";
+  const int handle = dos_file::dos_open(file_name, 0);
+  if (handle < 0)
+    return;
+
+  display::show_default_colour();
+  std::string line;
+  unsigned char block[file_block];
+  bool ended = false;
+  while (!ended) {
+    const int got = dos_file::dos_read(handle, block, int(file_block));
+    if (got <= 0) {
+      // An empty read counts as the end mark, a byte like any other.
+      display::last_colour.clear();
+      flush_file_line(line);
+      break;
+    }
+    for (int i = 0; i < got && !ended; ++i) {
+      display::last_colour.clear(); // colours are always sent again after file text
+      const char b = char(block[i]);
+      switch (b) {
+      case '\n':
+        break;
+      case '\r':
+        if (mode == 2) {
+          if (!line.empty() && line[0] == ';')
+            line[0] = ' ';
+          display::display_line(line);
+          line.clear();
+        } else {
+          flush_file_line(line);
+          display::new_line();
+        }
+        ended = file_stops(mode);
+        break;
+      case ctrl_z:
+        flush_file_line(line);
+        ended = true;
+        break;
+      default: {
+        // A run of plain bytes goes on the line at once, up to the next byte that means
+        // something or the line's limit.
+        const int limit = std::min(got, i + int(file_line_max - line.size()));
+        const int end = run_end(block, i + 1, limit);
+        line.append(reinterpret_cast<const char *>(block + i), std::size_t(end - i));
+        i = end - 1;
+        if (line.size() >= file_line_max)
+          flush_file_line(line);
+      }
+      }
+    }
+  }
+  flush_file_line(line);
+  dos_file::dos_close(handle);
+  status_line::draw_status_line(status_line::normal);
+}
+
+} // namespace pager
