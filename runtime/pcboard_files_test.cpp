@@ -312,7 +312,7 @@ TEST_F(PcboardFiles, RelativeDatNamesLieInTheSystemFolder) {
   read_pcboard_sys();
   read_pcboard_dat();
   read_user_record();
-  EXPECT_EQ("MARY SMITH", startup::caller_name);
+  EXPECT_EQ("MARY SMITH", call_values::caller_name);
   write_caller_log("logged", false);
   EXPECT_EQ(caller_log_record("logged"), read_file(dir + "/CALLER3"));
   for (const char *name : {"USER", "CALLER3"})
