@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -24,6 +26,23 @@
 namespace bench_pty {
 
 using Clock = std::chrono::steady_clock;
+
+// User and system time of a reaped process in milliseconds.
+inline double rusage_ms(const rusage &u) {
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Waits for a started program: its exit code (-1 when a signal ended it) and the user and
+// system time it used, in ms.
+inline int wait_used(pid_t pid, double &used_ms) {
+  int status = 0;
+  rusage use{};
+  while (wait4(pid, &status, 0, &use) < 0 && errno == EINTR) {
+  }
+  used_ms = rusage_ms(use);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 inline double ms_since(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -52,6 +71,7 @@ struct PtyRun {
   bool ended = false;
   bool traced = false;
   long peak_kib = -1;
+  double used_ms = -1; // user and system time of the whole run, once it has been reaped
 
   PtyRun(const std::vector<std::string> &argv, const std::string &cwd,
          const std::map<std::string, std::string> &env, bool trace_peak = false)
@@ -89,11 +109,13 @@ struct PtyRun {
 
   void reap(bool block) {
     int status;
-    const pid_t r = waitpid(pid, &status, block ? 0 : WNOHANG);
+    rusage use{};
+    const pid_t r = wait4(pid, &status, block ? 0 : WNOHANG, &use);
     if (r != pid)
       return;
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
       ended = true;
+      used_ms = rusage_ms(use);
       return;
     }
     if (traced)
@@ -120,6 +142,13 @@ struct PtyRun {
   void reap_all() {
     while (!ended)
       reap(true);
+  }
+  // Ends the program where it stands (SIGKILL) and reaps it: used_ms is then what it
+  // had used until now, the programs it waited for included.
+  void end_now() {
+    if (!ended && pid > 0)
+      kill(pid, SIGKILL);
+    reap_all();
   }
 
   // Waits until the output after position from holds text; false at the deadline.
@@ -161,6 +190,16 @@ struct PtyRun {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/schedstat", int(pid));
     return std::atof(test_support::read_file(path).c_str()) / 1e6;
+  }
+  // Nanoseconds on a processor so far, every thread of the process that is still running
+  // counted: the program's own time, without that of the programs it started.
+  double threads_cpu_ms() const {
+    double ms = 0;
+    std::error_code e;
+    for (const auto &task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", e))
+      ms += std::atof(test_support::read_file(task.path() / "schedstat").c_str()) / 1e6;
+    return ms;
   }
   // User and system clock ticks used so far.
   long cpu_ticks() const {

@@ -1,13 +1,23 @@
 // The benchmark rows of a remote call: the door's line is the slave of a pty pair
 // (VELMORAN_COM1), the caller's end read here, against plain programs on the same kind
 // of line. Usage: bench_remote DOOR MKDB COMSPEC ECHO_LOOP RUNS
-// Prints "display A B RATIO" (a 2 MB ANSI display file from its first byte on the line until
-// the prompt after it, against cat of it to the line from its first byte to its last),
-// "start A B RATIO" (the same from each program's start), "echo A B RATIO" (a caller's key at a
-// prompt until its echo is back, against the echo loop on the same kind of line) and "zmodem A B
-// RATIO" (a report of about 1 MB through the door's chain, from the protocol letter until rz has
-// it, against sz to rz directly).
+// Prints one line a row, times in ms and RATIO = door / other program:
+//   display A B RATIO   a 2 MB ANSI display file from its first byte on the line until the
+//                       prompt after it, against cat of it to the line, first byte to last
+//   start A B RATIO     the same from each program's start
+//   cpu1 A B RATIO      user and system time of that run until the prompt, against cat's
+//   callersN A B RATIO  N callers at once (N = 10, 30), each on a line and a node of its
+//                       own: each caller's display from its first byte, against N cats
+//   cpuN A B RATIO      the door's user and system time per caller in those runs, against cat's
+//   echo A B RATIO      a caller's key at a prompt until its echo is back, against the echo
+//                       loop on the same kind of line
+//   pass TOTAL START MANUFACTURERS MODELS STYLES REPORT  the door's own processor time for
+//                       a whole pass of a caller's, and each step's share
+//   zmodem A B RATIO SIZE STALLS  a report of SIZE bytes through the door's chain, from the
+//                       protocol letter until rz has it, against sz to rz; A B RATIO are "-"
+//                       ("no measure") when too many runs stalled
 #include "bench/pty_run.h"
+#include "bench/relay.h"
 #include "bench/screen_file.h"
 #include "tests/support/board.h"
 #include "tests/support/door_launch.h"
@@ -16,7 +26,12 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <latch>
+#include <memory>
+#include <mutex>
+#include <sys/syscall.h>
 #include <termios.h>
+#include <thread>
 
 using bench_pty::Clock;
 using bench_pty::median;
@@ -36,6 +51,9 @@ struct Line {
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
       return;
     slave_path = name;
+    // Programs started for other lines at the same time do not hold this one open.
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
     termios t{};
     tcgetattr(slave, &t);
     cfmakeraw(&t); // as the door's own driver sets it: bytes pass as they are
@@ -49,6 +67,8 @@ struct Line {
   }
   // Reads what the line brings within timeout_ms, keeping the door's console drained.
   void pump(PtyRun *door, int timeout_ms) {
+    if (door && door->ended)
+      door = nullptr; // its console has closed: polling it would return at once, forever
     pollfd p[2] = {{master, POLLIN, 0}, {door ? door->master : -1, POLLIN, 0}};
     if (poll(p, door ? 2 : 1, timeout_ms) <= 0)
       return;
@@ -86,9 +106,58 @@ using test_support::start_on;
 
 // The exit status of a started program.
 int wait_status(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  double used;
+  return bench_pty::wait_used(pid, used);
+}
+
+// Waits up to ms for a started program to end and reaps it: false (it is killed and
+// reaped) when it had not ended by then. Watched through a pidfd, so that the end is seen
+// at once.
+bool end_within(pid_t pid, int ms, int &status) {
+  const int fd = int(syscall(SYS_pidfd_open, pid, 0));
+  bool in_time = true;
+  if (fd >= 0) {
+    pollfd p{fd, POLLIN, 0};
+    in_time = poll(&p, 1, ms) > 0;
+    close(fd);
+  }
+  if (!in_time)
+    kill(pid, SIGKILL);
+  status = wait_status(pid);
+  return in_time;
+}
+
+// A Zmodem transfer that has not ended by then has stalled (one runs in tens of ms).
+constexpr int stall_ms = 5000;
+// Attempts of a transfer before its pair is left out as stalled.
+constexpr int attempts = 3;
+
+// One caller's display: from the file's first byte and from the program's start until
+// the end (ms), and the program's user and system time (ms); from_first < 0: it failed.
+struct CallerTimes {
+  double from_first = -1, from_start = -1, cpu = -1;
+};
+
+// Runs each caller on a thread of its own, all let go at the same moment.
+template <class Call> std::vector<CallerTimes> at_once(int n, Call call) {
+  std::vector<CallerTimes> times(static_cast<std::size_t>(n));
+  std::latch go(n);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < n; ++i)
+    threads.emplace_back([&, i] {
+      go.arrive_and_wait();
+      times[std::size_t(i)] = call(i);
+    });
+  for (std::thread &t : threads)
+    t.join();
+  return times;
+}
+
+std::vector<double> field(const std::vector<CallerTimes> &v, double CallerTimes::*f) {
+  std::vector<double> out;
+  for (const CallerTimes &t : v)
+    out.push_back(t.*f);
+  return out;
 }
 
 // A style text that packs to about 1 MB: lines of letters no model of deflate predicts.
@@ -103,6 +172,19 @@ std::string big_style() {
     s += '\n';
   }
   return s + " -------------\n";
+}
+
+// A style text of the usual size: the title, the equipment and the options table.
+std::string usual_style() {
+  std::string s = "1995 FORD TAURUS GL 4DR SEDAN\nDEALER INVOICE REPORT\n"
+                  " **** STANDARD EQUIPMENT ****\n";
+  for (int i = 1; s.size() < 2000; ++i)
+    s += "  Equipment item " + std::to_string(i) + ": standard on this style\n";
+  s += " -------------------------\n";
+  for (int i = 1; s.size() < 2700; ++i)
+    s += "  Option " + std::to_string(i) + "  $" + std::to_string(100 * i) + "  $" +
+         std::to_string(120 * i) + "\n";
+  return s;
 }
 
 } // namespace
@@ -121,85 +203,138 @@ int main(int argc, char **argv) {
 
   // The board: a remote caller with ANSI graphics and no page length, unlimited reports,
   // one manufacturer, model and style whose report packs to about 1 MB.
-  test_support::Board b("velm-bench-remote");
   test_support::Caller caller;
   caller.connect = "9600";
   caller.graphics = 'Y';
-  b.write_all_files(caller, 0, -5);
-  b.write_users({{.name = "SYSOP", .security = 100, .page_length = 0},
-                 {.name = caller.full, .security = 10, .page_length = 0}});
+  auto lay_out = [&caller](const test_support::Board &board) {
+    board.write_all_files(caller, 0, -5);
+    board.write_users({{.name = "SYSOP", .security = 100, .page_length = 0},
+                       {.name = caller.full, .security = 10, .page_length = 0}});
+  };
+  test_support::Board b("velm-bench-remote");
+  lay_out(b);
   test_support::write_file(b.dir + "/src/Chevrolet/Camaro/Z28 2dr Coupe.txt", big_style());
+  // A style of the usual size for the whole pass: its report is about 2.7 KB.
+  test_support::write_file(b.dir + "/src/Ford/Taurus/GL 4dr Sedan.txt", usual_style());
   {
     PtyRun m({mkdb, "-q", "-o", b.dir + "/VELMORAN.DB", b.dir + "/src"}, b.dir, {});
-    if (!m.wait_end(60000)) {
+    if (!m.wait_end(60000) || !test_support::exists(b.dir + "/VELMORAN.DB")) {
       std::fprintf(stderr, "bench_remote: the database was not built\n");
       return 1;
     }
   }
-  const std::string welcome = b.dir + "/WELCOMEG";
   const std::string screen = bench_screen::ansi_file();
-  // The door's one launch, on the line given; its own terminal is the pty PtyRun makes.
-  auto door_on = [&](const Line &line) {
+  // The callers at once: each on a node of its own (its own board), the 2 MB welcome
+  // screen and the database in each.
+  constexpr int most_callers = 30;
+  std::vector<std::unique_ptr<test_support::Board>> nodes;
+  for (int i = 0; i < most_callers; ++i) {
+    nodes.push_back(std::make_unique<test_support::Board>("velm-bench-node"));
+    lay_out(*nodes.back());
+    std::filesystem::copy_file(b.dir + "/VELMORAN.DB", nodes.back()->dir + "/VELMORAN.DB",
+                               std::filesystem::copy_options::overwrite_existing);
+    test_support::write_file(nodes.back()->dir + "/WELCOMEG", screen);
+  }
+  // The door's one launch, on the line and board given; its own terminal is the pty
+  // PtyRun makes.
+  auto door_on = [&](const Line &line, const test_support::Board &board) {
     return test_support::door_command(
-        {.args = {"VELMORAN.CNF", b.pcb},
-         .dir = b.dir,
+        {.args = {"VELMORAN.CNF", board.pcb},
+         .dir = board.dir,
          .line = {.kind = test_support::LineKind::device, .device = line.slave_path},
          .comspec = comspec,
          .program = door});
   };
 
-  // The rate is timed from the file's first byte on the line to its end, for both; the
-  // whole run from each program's start is timed beside it.
+  // The display is timed from the file's first byte on the line to its end, for both;
+  // the whole run from each program's start beside it; then the run's processor time (the
+  // door is stopped once its prompt is on the line, cat ends by itself).
   const std::string first_text = screen.substr(0, 16);
-  std::vector<double> ours, theirs, ratio, ours_whole, theirs_whole, ratio_whole, cpu;
-  for (int i = 0; i < runs; ++i) {
-    test_support::write_file(welcome, screen);
-    Clock::time_point t = Clock::now();
-    Clock::time_point first;
-    double a, a_whole;
-    {
-      Line line;
-      PtyRun d(door_on(line));
-      std::size_t from = 0;
-      const bool began = line.wait_for(&d, first_text, from);
-      first = Clock::now();
-      if (!began || !line.wait_for(&d, "to continue", from)) {
-        std::fprintf(stderr, "bench_remote: the door never showed its prompt:\n%s\n",
-                     line.got.substr(line.got.size() > 2000 ? line.got.size() - 2000 : 0).c_str());
-        return 1;
-      }
-      a = ms_since(first);
-      a_whole = ms_since(t);
-      cpu.push_back(d.cpu_ms());
+  std::mutex report_lock;
+  auto door_caller = [&](int i) {
+    CallerTimes r;
+    Line line;
+    const Clock::time_point t = Clock::now();
+    PtyRun d(door_on(line, *nodes[std::size_t(i)]));
+    std::size_t from = 0;
+    const bool began = line.wait_for(&d, first_text, from);
+    const Clock::time_point first = Clock::now();
+    if (!began || !line.wait_for(&d, "to continue", from)) {
+      const std::lock_guard<std::mutex> hold(report_lock);
+      std::fprintf(stderr, "bench_remote: the door never showed its prompt:\n%s\n",
+                   line.got.substr(line.got.size() > 2000 ? line.got.size() - 2000 : 0).c_str());
+      return r;
     }
-    t = Clock::now();
-    {
-      Line line;
-      const pid_t cat = start_on({"/bin/cat", welcome}, line.slave, b.dir);
-      while (line.got.empty())
-        line.pump(nullptr, 1000);
-      first = Clock::now();
-      while (line.got.size() < screen.size())
-        line.pump(nullptr, 1000);
-      wait_status(cat);
+    r.from_first = ms_since(first);
+    r.from_start = ms_since(t);
+    d.end_now();
+    r.cpu = d.used_ms;
+    return r;
+  };
+  const std::string welcome = nodes[0]->dir + "/WELCOMEG";
+  auto cat_caller = [&](int) {
+    CallerTimes r;
+    Line line;
+    const Clock::time_point t = Clock::now();
+    const pid_t cat = start_on({"/bin/cat", welcome}, line.slave, b.dir);
+    while (line.got.empty())
+      line.pump(nullptr, 1000);
+    const Clock::time_point first = Clock::now();
+    while (line.got.size() < screen.size())
+      line.pump(nullptr, 1000);
+    r.from_first = ms_since(first);
+    r.from_start = ms_since(t);
+    bench_pty::wait_used(cat, r.cpu);
+    return r;
+  };
+  // Runs of n callers at once, door and cat in turns: the medians of each run's callers,
+  // and of the runs' ratios.
+  struct Rows {
+    std::vector<double> ours, theirs, ratio;
+    void add(double a, double b) {
+      ours.push_back(a);
+      theirs.push_back(b);
+      ratio.push_back(a / b);
     }
-    const double c = ms_since(first), c_whole = ms_since(t);
-    ours.push_back(a);
-    theirs.push_back(c);
-    ratio.push_back(a / c);
-    ours_whole.push_back(a_whole);
-    theirs_whole.push_back(c_whole);
-    ratio_whole.push_back(a_whole / c_whole);
+    void print(const char *name) const {
+      std::printf("%s %.2f %.2f %.3f\n", name, median(ours), median(theirs), median(ratio));
+    }
+  };
+  auto callers = [&](int n, int rounds, Rows &display, Rows &whole, Rows &cpu) {
+    for (int i = 0; i < rounds; ++i) {
+      const std::vector<CallerTimes> a = at_once(n, door_caller);
+      const std::vector<CallerTimes> c = at_once(n, cat_caller);
+      for (const CallerTimes &t : a)
+        if (t.from_first < 0)
+          return false;
+      display.add(median(field(a, &CallerTimes::from_first)),
+                  median(field(c, &CallerTimes::from_first)));
+      whole.add(median(field(a, &CallerTimes::from_start)),
+                median(field(c, &CallerTimes::from_start)));
+      cpu.add(median(field(a, &CallerTimes::cpu)), median(field(c, &CallerTimes::cpu)));
+    }
+    return true;
+  };
+  {
+    Rows display, whole, cpu;
+    if (!callers(1, runs, display, whole, cpu))
+      return 1;
+    display.print("display");
+    whole.print("start");
+    cpu.print("cpu1");
   }
-  std::printf("display %.2f %.2f %.3f\n", median(ours), median(theirs), median(ratio));
-  std::fprintf(stderr, "bench_remote: the door's processor time until its prompt: %.2f ms\n",
-               median(cpu));
-  std::printf("start %.2f %.2f %.3f\n", median(ours_whole), median(theirs_whole),
-              median(ratio_whole));
+  for (const int n : {10, most_callers}) {
+    Rows display, whole, cpu;
+    if (!callers(n, std::max(3, runs / 2), display, whole, cpu))
+      return 1;
+    display.print(("callers" + std::to_string(n)).c_str());
+    cpu.print(("cpu" + std::to_string(n)).c_str());
+  }
+  nodes.clear();
 
   // A caller's key at the prompt after a short welcome: the key, then a backspace, each
   // timed until its echo is back on the line, against the echo loop on the slave.
-  test_support::write_file(welcome, "Welcome\r\n");
+  test_support::write_file(b.dir + "/WELCOMEG", "Welcome\r\n");
   auto echo_times = [](Line &line, PtyRun *door, int keys) {
     std::vector<double> t;
     for (int i = 0; i < keys; ++i) {
@@ -225,7 +360,7 @@ int main(int argc, char **argv) {
   std::vector<double> door_echo, plain_echo;
   {
     Line line;
-    PtyRun d(door_on(line));
+    PtyRun d(door_on(line, b));
     std::size_t from = 0;
     if (!line.wait_for(&d, "to continue", from))
       return 1;
@@ -247,73 +382,167 @@ int main(int argc, char **argv) {
   std::printf("echo %.3f %.3f %.3f\n", median(door_echo), median(plain_echo),
               median(door_echo) / median(plain_echo));
 
+  // A whole pass of the caller's (the welcome, the three lists, the report made and
+  // packed, until the protocol question): the door's own processor time (every thread of
+  // its, without the programs it starts: the extractions, PKZIP), read at each prompt.
+  {
+    std::vector<std::vector<double>> steps(5);
+    for (int i = 0; i < std::max(3, runs / 2); ++i) {
+      std::filesystem::remove(b.dir + "/VELMORAN.USR");
+      Line line;
+      PtyRun d(door_on(line, b));
+      std::size_t from = 0;
+      const std::vector<std::pair<std::string, std::string>> walk = {
+          {"to continue", "\r"},     {"(Q=Exit)", "2\r"},   {"(Q=Exit)", "1\r"},
+          {"(Q=Exit)", "1\r"},       {"this Style", "Y\r"}, {"correct?", "Y\r"},
+          {"Protocol Letter", "Q\r"}};
+      std::vector<double> at;
+      for (std::size_t k = 0; k < walk.size(); ++k) {
+        if (!line.wait_for(&d, walk[k].first, from)) {
+          std::fprintf(stderr, "bench_remote: never shown in the pass: %s\n%s\n",
+                       walk[k].first.c_str(), line.got.substr(from).c_str());
+          return 1;
+        }
+        if (k < 4 || k + 1 == walk.size())
+          at.push_back(d.threads_cpu_ms());
+        line.type(walk[k].second);
+      }
+      for (std::size_t k = 0; k < at.size(); ++k)
+        steps[k].push_back(k == 0 ? at[0] : at[k] - at[k - 1]);
+    }
+    double total = 0;
+    for (const std::vector<double> &s : steps)
+      total += median(s);
+    std::printf("pass %.2f", total);
+    for (const std::vector<double> &s : steps)
+      std::printf(" %.2f", median(s));
+    std::printf("\n");
+  }
+
   // The report by Zmodem: from the protocol letter until rz has received it, against sz
-  // sending the same archive to rz directly.
+  // sending the same archive to rz directly. rz runs behind the same relay on both sides,
+  // and the direct sz behind one as the door's transfer command runs it: lrzsz empties
+  // its terminal's queues as it ends, which on a pty now and then throws away its last
+  // answer, and the sender then waits for its time-out. A transfer that stalls all the
+  // same is tried again; a pair that stalls every time is left out.
   const std::string received = b.dir + "/received";
-  const int transfers = std::max(3, runs / 4);
-  ours.clear();
-  theirs.clear();
-  ratio.clear();
-  std::string report;
-  for (int i = 0; i < transfers; ++i) {
+  const std::string sent = b.dir + "/CAR1.ZIP";
+  // The door's transfer of the report: its time (ms), 0 when it stalled, < 0 on a fault.
+  auto door_transfer = [&]() -> double {
     std::filesystem::remove_all(received);
     std::filesystem::create_directories(received);
     // Each run is the caller's first report: the account file of the run before goes.
     std::filesystem::remove(b.dir + "/VELMORAN.USR");
-    double a;
-    {
-      Line line;
-      PtyRun d(door_on(line));
-      std::size_t from = 0;
-      // The prompts' own words, past the colour codes inside them.
-      const std::vector<std::pair<std::string, std::string>> walk = {
-          {"to continue", "\r"},     {"(Q=Exit)", "1\r"},   {"(Q=Exit)", "1\r"},
-          {"(Q=Exit)", "1\r"},       {"this Style", "Y\r"}, {"correct?", "Y\r"},
-          {"Protocol Letter", "Z\r"}};
-      Clock::time_point t;
-      for (auto &[text, keys] : walk) {
-        if (!line.wait_for(&d, text, from)) {
-          std::fprintf(stderr, "bench_remote: never shown: %s\n%s\n", text.c_str(),
-                       line.got.substr(from).c_str());
-          return 1;
-        }
-        t = Clock::now();
-        line.type(keys);
+    Line line;
+    PtyRun d(door_on(line, b));
+    std::size_t from = 0;
+    // The prompts' own words, past the colour codes inside them.
+    const std::vector<std::pair<std::string, std::string>> walk = {
+        {"to continue", "\r"}, {"(Q=Exit)", "1\r"}, {"(Q=Exit)", "1\r"},       {"(Q=Exit)", "1\r"},
+        {"this Style", "Y\r"}, {"correct?", "Y\r"}, {"Protocol Letter", "Z\r"}};
+    Clock::time_point t;
+    for (auto &[text, keys] : walk) {
+      if (!line.wait_for(&d, text, from)) {
+        std::fprintf(stderr, "bench_remote: never shown: %s\n%s\n", text.c_str(),
+                     line.got.substr(from).c_str());
+        return -1;
       }
-      if (!line.wait_for(&d, "download NOW!", from))
-        return 1;
-      const pid_t rz = start_on({"rz", "-q"}, line.master, received);
-      const int rz_status = wait_status(rz);
-      a = ms_since(t);
-      if (rz_status != 0) {
-        std::fprintf(stderr, "bench_remote: rz ended with %d\n", rz_status);
-        return 1;
-      }
+      t = Clock::now();
+      line.type(keys);
     }
-    report.clear();
+    if (!line.wait_for(&d, "download NOW!", from))
+      return -1;
+    int status;
+    bool in_time;
+    {
+      bench_relay::Relay relay(line.master);
+      const pid_t rz = start_on({"rz", "-q"}, relay.program, received);
+      relay.start();
+      in_time = end_within(rz, stall_ms, status);
+    }
+    const double a = ms_since(t);
+    if (!in_time)
+      return 0;
+    std::string report;
     for (const auto &f : std::filesystem::directory_iterator(received))
       report = f.path().string(); // the one file rz took in
-    if (report.empty()) {
-      std::fprintf(stderr, "bench_remote: no report arrived\n");
-      return 1;
+    if (status != 0 || report.empty()) {
+      std::fprintf(stderr, "bench_remote: rz ended with %d, %s\n", status,
+                   report.empty() ? "no report arrived" : "a report arrived");
+      return -1;
     }
-    const std::string sent = b.dir + "/CAR1.ZIP";
     std::filesystem::copy_file(report, sent, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(report);
+    return a;
+  };
+  auto direct_transfer = [&]() -> double {
+    std::filesystem::remove_all(received);
+    std::filesystem::create_directories(received);
     const Clock::time_point t = Clock::now();
+    Line line;
+    int sz_status, rz_status;
+    bool in_time;
     {
-      Line line;
-      const pid_t sz = start_on({"sz", "-q", sent}, line.slave, b.dir);
-      const pid_t rz = start_on({"rz", "-q"}, line.master, received);
-      wait_status(rz);
-      wait_status(sz);
+      bench_relay::Relay to_sz(line.slave), to_rz(line.master);
+      const pid_t sz = start_on({"sz", "-q", sent}, to_sz.program, b.dir);
+      to_sz.start();
+      const pid_t rz = start_on({"rz", "-q"}, to_rz.program, received);
+      to_rz.start();
+      in_time = end_within(rz, stall_ms, rz_status);
+      in_time = end_within(sz, in_time ? stall_ms : 0, sz_status) && in_time;
     }
     const double c = ms_since(t);
-    ours.push_back(a);
-    theirs.push_back(c);
-    ratio.push_back(a / c);
+    if (!in_time)
+      return 0;
+    return rz_status == 0 && sz_status == 0 ? c : -1;
+  };
+  // Each side tried until it ends in time, at most `attempts` times: 0 when it never did.
+  auto in_time = [](auto transfer) {
+    for (int i = 0; i < attempts; ++i) {
+      const double ms = transfer();
+      if (ms != 0)
+        return ms;
+    }
+    return 0.0;
+  };
+  const int transfers = std::max(3, runs / 4);
+  std::vector<std::pair<double, double>> pairs;
+  int stalls = 0;
+  for (int i = 0; i < transfers; ++i) {
+    const double a = in_time(door_transfer);
+    if (a < 0)
+      return 1;
+    const double c = a > 0 ? in_time(direct_transfer) : 0;
+    if (c < 0) {
+      std::fprintf(stderr, "bench_remote: sz to rz failed\n");
+      return 1;
+    }
+    if (a > 0 && c > 0)
+      pairs.emplace_back(a, c);
+    else
+      ++stalls;
   }
-  std::printf("zmodem %.2f %.2f %.3f %ld\n", median(ours), median(theirs), median(ratio),
-              long(std::filesystem::file_size(b.dir + "/CAR1.ZIP")));
+  // A run far slower than the others waited for a time-out too: its pair is left out.
+  Rows zmodem;
+  {
+    std::vector<double> a, c;
+    for (auto [x, y] : pairs) {
+      a.push_back(x);
+      c.push_back(y);
+    }
+    const double a_mid = a.empty() ? 0 : median(a), c_mid = c.empty() ? 0 : median(c);
+    for (auto [x, y] : pairs) {
+      if (x > 10 * a_mid || y > 10 * c_mid)
+        ++stalls;
+      else
+        zmodem.add(x, y);
+    }
+  }
+  const long size = test_support::exists(sent) ? long(std::filesystem::file_size(sent)) : long(-1);
+  if (2 * zmodem.ratio.size() <= std::size_t(transfers)) // half or more stalled
+    std::printf("zmodem - - - %ld %d\n", size, stalls);
+  else
+    std::printf("zmodem %.2f %.2f %.3f %ld %d\n", median(zmodem.ours), median(zmodem.theirs),
+                median(zmodem.ratio), size, stalls);
   return 0;
 }
