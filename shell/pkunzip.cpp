@@ -355,12 +355,13 @@ int extract(const zip_directory::Archive &a, const Member &m, const Options &o,
 // false when the directory is damaged.
 bool choose_members(zip_directory::Archive &a, const Options &o, std::vector<Member> &chosen) {
   Matcher matches(o.members);
-  zip_directory::Entry e;
+  std::string_view name;
   zip_directory::Step step;
-  while ((step = zip_directory::next(a, e)) == zip_directory::Step::entry) {
-    if (!matches(e.name))
+  while ((step = zip_directory::next_name(a, name)) == zip_directory::Step::entry) {
+    if (!matches(name))
       continue;
-    Member m{std::string(e.name), e};
+    Member m{std::string(name), {}};
+    zip_directory::entry_of_last(a, m.entry);
     m.entry.name = m.entry.record = m.entry.extra = {};
     chosen.push_back(std::move(m));
   }

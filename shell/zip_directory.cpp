@@ -6,7 +6,6 @@
 #include "platform/dos/host_file.h"
 
 #include <algorithm>
-#include <cstring>
 #include <ctime>
 
 namespace zip_directory {
@@ -41,20 +40,12 @@ constexpr std::size_t name_length = 26, extra_length = 28, fixed = 30;
 } // namespace local
 
 constexpr std::uint16_t zip64_extra_id = 0x0001;
-constexpr std::size_t piece = 128 << 10; // bytes of the directory read at a time
+// The bytes of the directory read at a time: a record of the largest size (its name,
+// extra field and comment each 65,535 bytes) gets a window of its own.
+constexpr std::size_t window_bytes = 128 << 10;
 
 bool read_exact(int fd, std::uint64_t offset, void *to, std::size_t count) {
-  if (host_file::seek(fd, std::int64_t(offset), 0) != std::int64_t(offset))
-    return false;
-  char *p = static_cast<char *>(to);
-  while (count > 0) {
-    long n = host_file::read(fd, p, count);
-    if (n <= 0)
-      return false;
-    p += n;
-    count -= std::size_t(n);
-  }
-  return true;
+  return host_file::read_at(fd, offset, to, count);
 }
 
 // Where the end record starts; false when there is none. rec gets its fixed part.
@@ -113,30 +104,36 @@ bool read_zip64_end(Archive &a, std::uint64_t at, bool &damaged) {
   return true;
 }
 
-// True when n bytes from pos are in the buffer, reading the next piece when needed.
-bool ensure(Archive &a, std::size_t n) {
-  if (a.filled - a.pos >= n)
-    return true;
-  const std::size_t kept = a.filled - a.pos;
+// Moves the window to the reading position, n bytes at least; false when they would run
+// past the directory's end or cannot be read.
+bool move_window(Archive &a, std::size_t n) {
   const std::uint64_t end = a.directory_offset + a.directory_size;
-  if (n > end - a.next + kept)
+  if (n > end - a.next)
     return false;
-  if (n > a.capacity) {
-    std::unique_ptr<char[]> bigger(new char[n]);
-    std::memcpy(bigger.get(), a.buf.get() + a.pos, kept);
-    a.buf = std::move(bigger);
-    a.capacity = n;
-  } else if (kept > 0) {
-    std::memmove(a.buf.get(), a.buf.get() + a.pos, kept);
+  const std::size_t length =
+      std::size_t(std::min<std::uint64_t>(std::max(window_bytes, n), end - a.next));
+  if (length > a.capacity) {
+    a.buf.reset(new char[length]);
+    a.capacity = length;
   }
-  a.pos = 0;
-  a.filled = kept;
-  const std::size_t want = std::size_t(std::min<std::uint64_t>(a.capacity - kept, end - a.next));
-  if (!read_exact(a.fd, a.next, a.buf.get() + kept, want))
+  a.window_offset = a.next;
+  a.window_size = 0;
+  if (!read_exact(a.fd, a.next, a.buf.get(), length))
     return false;
-  a.next += want;
-  a.filled += want;
+  a.window_size = length;
   return true;
+}
+
+// True when the n bytes at the reading position lie in the window, moving it when not.
+inline bool ensure(Archive &a, std::size_t n) {
+  if (a.next >= a.window_offset && a.next - a.window_offset <= a.window_size &&
+      n <= a.window_size - (a.next - a.window_offset))
+    return true;
+  return move_window(a, n);
+}
+
+const char *at_offset(const Archive &a, std::uint64_t offset) {
+  return a.buf.get() + (offset - a.window_offset);
 }
 
 // The ZIP64 extended information of a central record: the values its fixed part marks
@@ -200,8 +197,6 @@ Opened open(const std::string &host, Archive &a) {
   if (damaged)
     return Opened::damaged;
   a.directory_offset += a.shift;
-  a.capacity = std::size_t(std::min<std::uint64_t>(piece, a.directory_size));
-  a.buf.reset(new char[std::max<std::size_t>(a.capacity, 1)]);
   rewind(a);
   return Opened::ok;
 }
@@ -213,27 +208,19 @@ void close(Archive &a) {
 }
 
 void rewind(Archive &a) {
-  a.next = a.directory_offset;
-  a.pos = a.filled = 0;
+  a.next = a.last = a.directory_offset;
   a.seen = 0;
 }
 
-Step next(Archive &a, Entry &e) {
-  if (a.seen == a.count)
-    return Step::end;
-  if (!ensure(a, central::fixed))
-    return Step::damaged;
-  const char *r = a.buf.get() + a.pos;
-  if (le(r, 4) != central::signature)
-    return Step::damaged;
+namespace {
+
+// The fields of the central record at r, ZIP64 values applied; false when its ZIP64
+// extra is missing or short, or it starts on another disk.
+bool decode(const char *r, Entry &e) {
   const std::size_t name_length = le(r + central::name_length, 2),
                     extra_length = le(r + central::extra_length, 2);
-  const std::size_t length =
-      central::fixed + name_length + extra_length + le(r + central::comment_length, 2);
-  if (!ensure(a, length))
-    return Step::damaged;
-  r = a.buf.get() + a.pos;
-  e.record = std::string_view(r, length);
+  e.record = std::string_view(r, central::fixed + name_length + extra_length +
+                                     le(r + central::comment_length, 2));
   e.name = std::string_view(r + central::fixed, name_length);
   e.extra = std::string_view(r + central::fixed + name_length, extra_length);
   e.made_by = std::uint16_t(le(r + central::made_by, 2));
@@ -253,13 +240,57 @@ Step next(Archive &a, Entry &e) {
   const bool big_disk = le(r + central::disk_start, 2) == 0xFFFF;
   if ((big_size || big_packed || big_offset || big_disk) &&
       !apply_zip64_extra(e, big_size, big_packed, big_offset, big_disk))
+    return false;
+  return big_disk || le(r + central::disk_start, 2) == 0;
+}
+
+// True when the record at r holds values that decode must check: a size, offset or disk
+// marked for ZIP64, or a disk other than the first.
+bool needs_decoding_to_check(const char *r) {
+  return le(r + central::compressed_size, 4) == 0xFFFFFFFF ||
+         le(r + central::size, 4) == 0xFFFFFFFF || le(r + central::local_offset, 4) == 0xFFFFFFFF ||
+         le(r + central::disk_start, 2) != 0;
+}
+
+} // namespace
+
+Step next_name(Archive &a, std::string_view &name) {
+  if (a.seen == a.count)
+    return Step::end;
+  if (!ensure(a, central::fixed))
     return Step::damaged;
-  if (!big_disk && le(r + central::disk_start, 2) != 0)
+  const char *r = at_offset(a, a.next);
+  if (le(r, 4) != central::signature)
     return Step::damaged;
-  e.local_offset += a.shift;
-  a.pos += length;
+  const std::size_t name_length = le(r + central::name_length, 2);
+  const std::size_t length = central::fixed + name_length + le(r + central::extra_length, 2) +
+                             le(r + central::comment_length, 2);
+  if (!ensure(a, length))
+    return Step::damaged;
+  r = at_offset(a, a.next);
+  if (needs_decoding_to_check(r)) {
+    Entry checked;
+    if (!decode(r, checked))
+      return Step::damaged;
+  }
+  name = std::string_view(r + central::fixed, name_length);
+  a.last = a.next;
+  a.next += length;
   ++a.seen;
   return Step::entry;
+}
+
+void entry_of_last(const Archive &a, Entry &e) {
+  decode(at_offset(a, a.last), e);
+  e.local_offset += a.shift;
+}
+
+Step next(Archive &a, Entry &e) {
+  std::string_view name;
+  const Step step = next_name(a, name);
+  if (step == Step::entry)
+    entry_of_last(a, e);
+  return step;
 }
 
 std::uint64_t data_offset(const Archive &a, const Entry &e) {

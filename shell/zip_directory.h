@@ -1,5 +1,5 @@
 // Reading a ZIP archive's structure directly: the end records (ZIP64 too), one pass over
-// the central directory in fixed-size pieces, and where a member's data starts.
+// the central directory a window at a time, and where a member's data starts.
 #pragma once
 
 #include "platform/zip/zip_fields.h"
@@ -31,18 +31,21 @@ enum class Opened {
 };
 
 // An open archive and the reading position in its central directory. The directory is
-// read a piece at a time, so a large one costs no more memory than a small one.
+// read through a window that moves along it, so a large one costs no more memory than a
+// small one; records are decoded where they lie in the window.
 struct Archive {
   int fd = -1;
   std::uint64_t file_size = 0;
   std::uint64_t count = 0; // members, as the end record says
   std::uint64_t shift = 0; // bytes before the archive (a self-extractor's stub)
   std::uint64_t directory_offset = 0, directory_size = 0; // in the file, shift applied
-  // The reading position: `next` is the next file offset to read, buf[pos, filled) the
-  // bytes read and not yet taken.
-  std::uint64_t next = 0, seen = 0;
+  // The reading position: `next` is the file offset of the next record, `last` that of
+  // the record taken last; `seen` the records taken.
+  std::uint64_t next = 0, last = 0, seen = 0;
+  // The window: the directory's bytes [window_offset, window_offset + window_size), in buf.
+  std::uint64_t window_offset = 0;
+  std::size_t window_size = 0, capacity = 0;
   std::unique_ptr<char[]> buf;
-  std::size_t capacity = 0, pos = 0, filled = 0;
 };
 
 Opened open(const std::string &host, Archive &a);
@@ -55,6 +58,13 @@ enum class Step { entry, end, damaged };
 // The next central record; end after the count the end record gives, damaged when a
 // record is cut short or is not one. The entry's views last until the next call.
 Step next(Archive &a, Entry &e);
+// The same step, checked alike, giving the record's name alone: a scan for a few
+// members decodes only the records it wants, with entry_of_last. The name lasts as an
+// entry's views do.
+Step next_name(Archive &a, std::string_view &name);
+// The whole entry of the record taken last, once next_name gave Step::entry and before
+// the next step.
+void entry_of_last(const Archive &a, Entry &e);
 
 // Where the member's data starts in the file, or 0 when no local header is at its
 // offset (or the data would run past the directory).

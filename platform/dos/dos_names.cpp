@@ -145,15 +145,6 @@ std::string current_drive_root() {
 
 } // namespace
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i]))
-      return false;
-  return true;
-}
-
 bool is_device_name(std::string_view dos_name) {
   return device_of(dos_name) != nullptr;
 }

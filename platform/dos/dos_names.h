@@ -24,7 +24,20 @@ Resolved resolve(std::string_view dos_name);
 // True when the name (with or without colon or extension) is a DOS device.
 bool is_device_name(std::string_view dos_name);
 
-// DOS compares names without regard to the case of the letters a-z.
-bool same_ignoring_case(std::string_view a, std::string_view b);
+// DOS compares names without regard to the case of the letters a-z. Defined here, and
+// stopping at the first byte that differs: PKUNZIP asks it of every member of an archive.
+inline bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x == y)
+      continue;
+    const unsigned char lower = x | 0x20;
+    if ((x ^ y) != 0x20 || lower < 'a' || lower > 'z')
+      return false;
+  }
+  return true;
+}
 
 } // namespace dos_names

@@ -154,6 +154,25 @@ long read(int fd, void *buffer, std::size_t count) {
   return long(n);
 }
 
+bool read_at(int fd, std::uint64_t offset, void *buffer, std::size_t count) {
+  char *p = static_cast<char *>(buffer);
+  while (count > 0) {
+    if (offset > std::uint64_t(INT64_MAX) - count)
+      return fail_with(dos_errors::read_fault);
+    const ssize_t n = ::pread(fd, p, count, off_t(offset));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return fail_with(dos_errors::from_last_errno());
+    if (n == 0)
+      return fail_with(dos_errors::read_fault);
+    p += n;
+    offset += std::uint64_t(n);
+    count -= std::size_t(n);
+  }
+  return succeed();
+}
+
 long write(int fd, const void *buffer, std::size_t count) {
   // A short write that the kernel would continue is completed. A full disk is
   // no failure, as on DOS: the result is the bytes that fit, 0 when none did,

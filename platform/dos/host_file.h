@@ -31,6 +31,10 @@ int create_new(const std::string &host);
 // it can be renamed over target once written. Gives the descriptor and its path.
 int create_temp_beside(const std::string &target, const char *prefix, std::string &temp_path);
 long read(int fd, void *buffer, std::size_t count);
+// Reads count bytes at offset in as many reads as it takes (one, from a regular file),
+// leaving the file position where it was; false on an error, or read fault when the
+// file ends first.
+bool read_at(int fd, std::uint64_t offset, void *buffer, std::size_t count);
 long write(int fd, const void *buffer, std::size_t count);
 std::int64_t seek(int fd, std::int64_t offset, int method); // 0 start, 1 current, 2 end
 bool close(int fd);

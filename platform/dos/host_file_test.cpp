@@ -258,4 +258,24 @@ TEST_F(HostFile, ModificationTime) {
   EXPECT_EQ(2, host_file::last_error());
 }
 
+// A read at an offset gets exactly those bytes and leaves the position where it was; a
+// file that ends first is a read fault, and a bad descriptor is one too.
+TEST_F(HostFile, ReadAtAnOffsetKeepsThePosition) {
+  const std::string path = root + "/r";
+  test_support::write_file(path, "0123456789");
+  const int fd = host_file::open(path, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(host_file::seek(fd, 2, 0), 2);
+  char got[4] = {};
+  EXPECT_TRUE(host_file::read_at(fd, 6, got, 4));
+  EXPECT_EQ(std::string(got, 4), "6789");
+  EXPECT_EQ(host_file::seek(fd, 0, 1), 2);
+  EXPECT_FALSE(host_file::read_at(fd, 8, got, 4));
+  EXPECT_EQ(host_file::last_error(), 30);
+  EXPECT_FALSE(host_file::read_at(fd, UINT64_MAX - 1, got, 4));
+  host_file::close(fd);
+  EXPECT_FALSE(host_file::read_at(-1, 0, got, 1));
+  EXPECT_EQ(host_file::last_error(), 6);
+}
+
 } // namespace
