@@ -1,6 +1,7 @@
 // The README's start lines, taken from README.md by their markers and run unchanged on a
 // scratch root: a private mount and network namespace in which /bbs is a scratch folder,
 // /usr/local this build's install and /dev/ttyS0 a pty; a real caller reaches the door.
+// systemctl, with no systemd here, is a stand-in that runs the installed units.
 #include "tests/node_listener.h"
 #include "tests/remote_door.h"
 
@@ -77,6 +78,91 @@ until grep -qs ' 0A ' /proc/net/tcp /proc/net/tcp6; do
   sleep 0.02
 done
 )";
+
+// systemctl for the scratch root, which has no systemd: "enable --now NAME.socket" from the
+// installed units, and nothing else. It follows only the settings it knows and refuses the
+// rest, so a change to the units it cannot stand in for fails loudly. The service runs as
+// systemd runs an Accept=yes socket's StandardInput=socket service: one process per
+// connection with the connection as descriptors 0 and 1, under a clean environment, in its
+// WorkingDirectory (default /), with StateDirectory=NAME as /var/lib/NAME, the one place it
+// may write. DynamicUser's user cannot be stood in for here: the service runs as root.
+const char *systemctl_stand_in = R"sh(#!/bin/sh
+set -eu
+refuse() { echo "systemctl stand-in: $*" >&2; exit 3; }
+[ "$#" -eq 3 ] && [ "$1" = enable ] && [ "$2" = --now ] || refuse "cannot do: $*"
+case $3 in *.socket) ;; *) refuse "not a socket unit: $3" ;; esac
+units=/usr/local/lib/systemd/system
+socket=$units/$3 service=$units/${3%.socket}@.service
+[ -f "$socket" ] && [ -f "$service" ] || refuse "$socket and $service are not installed"
+listen= accept= wanted= exec= stdin= stdout= stderr= dynamic= user= state= workdir=/
+read_unit() {
+  kind=$1 section=
+  while IFS= read -r line || [ -n "$line" ]; do
+    case $line in '' | '#'* | ';'*) continue ;; '['*']') section=$line; continue ;; esac
+    key=${line%%=*} value=${line#*=}
+    [ "$key" != "$line" ] || refuse "$2: not a setting: $line"
+    case "$kind$section$key" in
+      'socket[Unit]Description' | 'socket[Unit]Documentation') ;;
+      'service[Unit]Description' | 'service[Unit]Documentation') ;;
+      'socket[Socket]ListenStream')
+        case $value in '' | *[!0-9]*) refuse "ListenStream=$value is not a port" ;; esac
+        [ -z "$listen" ] || refuse "more than one ListenStream="
+        listen=$value ;;
+      'socket[Socket]Accept') accept=$value ;;
+      'socket[Install]WantedBy') wanted=$value ;;
+      'service[Service]ExecStart')
+        case $value in /*) ;; *) refuse "ExecStart=$value: prefixes are not followed" ;; esac
+        case $value in *[%\$\"\'\\]*) refuse "ExecStart=$value: quoting and specifiers are not followed" ;; esac
+        [ -z "$exec" ] || refuse "more than one ExecStart="
+        exec=$value ;;
+      'service[Service]StandardInput') stdin=$value ;;
+      'service[Service]StandardOutput') stdout=$value ;;
+      'service[Service]StandardError') stderr=$value ;;
+      'service[Service]DynamicUser') dynamic=$value ;;
+      'service[Service]User') user=$value ;;
+      'service[Service]StateDirectory')
+        case $value in '' | */* | *' '*) refuse "StateDirectory=$value: one plain name only" ;; esac
+        state=$value ;;
+      'service[Service]WorkingDirectory')
+        case $value in /*) ;; *) refuse "WorkingDirectory=$value is not absolute" ;; esac
+        workdir=$value ;;
+      *) refuse "$2: $section $key= is not stood in for" ;;
+    esac
+  done < "$2"
+}
+read_unit socket "$socket"
+read_unit service "$service"
+[ -n "$listen" ] || refuse "no ListenStream="
+[ "$accept" = yes ] || refuse "Accept=$accept: only one service per connection is stood in for"
+[ "$wanted" = sockets.target ] || refuse "WantedBy=$wanted"
+[ -n "$exec" ] || refuse "no ExecStart="
+[ "$stdin" = socket ] && [ "$stdout" = socket ] ||
+  refuse "StandardInput=$stdin StandardOutput=$stdout: only the connection as 0 and 1"
+case $stderr in journal | inherit | '') ;; *) refuse "StandardError=$stderr" ;; esac
+# The dynamic user is not made here: the service runs as root.
+[ -z "$user" ] || [ "$dynamic" = yes ] || refuse "User=$user without DynamicUser=yes"
+env_state=
+if [ -n "$state" ]; then
+  mkdir -p "/var/lib/$state"
+  env_state=STATE_DIRECTORY=/var/lib/$state
+fi
+# DynamicUser's file system as the service sees it: everything read-only but /dev, /proc,
+# /sys, a private /tmp and /var/tmp, and the state directory.
+sandbox='
+  [ -z "$1" ] || mount --bind "$1" "$1"
+  while read -r _ at _; do
+    case $at in /dev | /dev/* | /proc | /proc/* | /sys | /sys/* | "$1") continue ;; esac
+    mount -o remount,bind,ro "$at"
+  done < /proc/self/mounts
+  mount -t tmpfs tmpfs /tmp && mount -t tmpfs tmpfs /var/tmp
+  shift && cd "$1" && shift && exec "$@"'
+set -f
+# The journal is the listener's log.
+env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin $env_state \
+  unshare -m --propagation private sh -c "$sandbox" sandbox "${state:+/var/lib/$state}" \
+  "$workdir" systemd-socket-activate --accept --inetd -l "$listen" $exec \
+  < /dev/null >> /bbs/listener.log 2>&1 &
+)sh";
 
 // Each case its own root: the install (by the quick start's own line) goes to its
 // usr-local, bound over /usr/local.
@@ -169,6 +255,23 @@ TEST_F(ReadmeLines, Inetd) {
         "inetd -i /bbs/inetd.conf > /bbs/listener.log 2>&1 &\n" + wait_listening +
         "telnet 127.0.0.1 23\n");
   reaches_the_manufacturer_list();
+}
+
+// The systemd units as installed: systemd-analyze verify passes them (their programs and man
+// page installed), and the README's lines, with systemctl stood in for, serve a telnet caller.
+TEST_F(ReadmeLines, SystemdUnits) {
+  if (!node_listener::installed("systemd-analyze") ||
+      !node_listener::installed("systemd-socket-activate"))
+    GTEST_SKIP() << "systemd's tools are not installed";
+  write_file(scratch.path("bbs/stand-in/systemctl"), systemctl_stand_in);
+  fs::permissions(scratch.path("bbs/stand-in/systemctl"), fs::perms::owner_all);
+  const std::string units = "/usr/local/lib/systemd/system";
+  enter(install_and_board() + "systemd-analyze verify " + units + "/velmoran.socket " + units +
+        "/velmoran@.service > /bbs/verify.log 2>&1 || echo \"verify: $?\" >> /bbs/verify.log\n" +
+        "export PATH=/bbs/stand-in:$PATH\n" + readme_block("systemd") + wait_listening +
+        "telnet 127.0.0.1 2323\n");
+  reaches_the_manufacturer_list();
+  EXPECT_EQ("", read_file(scratch.path("bbs/verify.log")));
 }
 
 // A node's drop file as a BBS writes it for a caller on its line 1 (serial) at handle 0.
