@@ -10,14 +10,15 @@ namespace node_slots {
 
 Taken take_first_free(const std::string &door_dir, int count) {
   Taken t;
-  if (!host_tree::make_dir(node_folder::nodes_dir(door_dir))) {
-    t.wrong = node_folder::nodes_dir(door_dir) + " is not a folder";
+  std::string why;
+  if (!host_tree::make_dir(node_folder::nodes_dir(door_dir), &why)) {
+    t.wrong = node_folder::nodes_dir(door_dir) + " cannot be made a folder: " + why;
     return t;
   }
   for (int n = 1; n <= count; ++n) {
     const std::string dir = node_folder::path_of(door_dir, n);
-    if (!host_tree::make_dir(dir)) {
-      t.wrong = dir + " is not a folder";
+    if (!host_tree::make_dir(dir, &why)) {
+      t.wrong = dir + " cannot be made a folder: " + why;
       continue;
     }
     int fd = -1;

@@ -25,10 +25,17 @@ Kind kind_of(const std::string &host) {
   return Kind::other;
 }
 
-bool make_dir(const std::string &host) {
-  if (::mkdir(host.c_str(), 0755) != 0 && errno != EEXIST)
+bool make_dir(const std::string &host, std::string *why) {
+  if (::mkdir(host.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (why)
+      *why = std::strerror(errno);
     return false;
-  return kind_of(host) == Kind::directory;
+  }
+  if (kind_of(host) == Kind::directory)
+    return true;
+  if (why)
+    *why = "something other than a folder holds the name";
+  return false;
 }
 
 bool make_link(const std::string &target, const std::string &at) {

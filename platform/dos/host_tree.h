@@ -13,8 +13,9 @@ enum class Kind { missing, regular, link, directory, other };
 Kind kind_of(const std::string &host);
 
 // Makes the folder (mode 0755 before the umask); true when it is there afterwards as a
-// real folder, false when anything else (a link included) holds the name.
-bool make_dir(const std::string &host);
+// real folder, false when anything else (a link included) holds the name. why, when
+// given, gets the reason of a false: the system's, or that something else holds the name.
+bool make_dir(const std::string &host, std::string *why = nullptr);
 
 // Makes a symbolic link at `at` holding the text `target`; false when the name is taken.
 bool make_link(const std::string &target, const std::string &at);
