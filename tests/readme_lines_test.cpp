@@ -47,11 +47,14 @@ T=$1 BBS=$2 PREFIX=$3 ETC=$4 SERIAL=$5 INNER=$6
 mount -t tmpfs tmpfs "$T"
 for e in /*; do
   n=${e#/}
-  case $n in bbs|dev|run) continue ;; esac
+  case $n in bbs|dev|run|proc) continue ;; esac
   if [ -L "$e" ]; then ln -s "$(readlink "$e")" "$T/$n"
   elif [ -d "$e" ]; then mkdir "$T/$n"; mount --rbind "$e" "$T/$n"; fi
 done
-mkdir "$T/dev" "$T/run" "$T/bbs"
+mkdir "$T/dev" "$T/run" "$T/bbs" "$T/proc"
+# The namespace's own /proc: its processes by their own numbers (a sanitizer's leak check
+# reads /proc/<pid>/task), its own network's sockets.
+mount -t proc proc "$T/proc"
 mount -t tmpfs tmpfs "$T/dev"
 for e in /dev/*; do
   n=${e#/dev/}
