@@ -58,7 +58,8 @@ TEST(Signals, StopSignalsCallBackUntilRestored) {
 }
 
 // Reports the fault on standard error and ends, as the error trap does.
-void report_fault(signals::Fault fault, std::uintptr_t address, bool sent) {
+void report_fault(signals::Fault fault, std::uintptr_t address, signals::Origin origin) {
+  const bool sent = origin != signals::Origin::kernel;
   char text[64];
   int n = std::snprintf(text, sizeof text, "fault %d at %#lx%s\n", int(fault),
                         static_cast<unsigned long>(address), sent ? " sent" : "");
@@ -125,7 +126,7 @@ TEST(Signals, TheFaultHandlerWinsOverTheExitHookInEitherOrder) {
 TEST(Signals, TheDeadlineEndsABlockedFaultCallback) {
   EXPECT_EXIT(
       {
-        signals::install_fault_handlers([](signals::Fault, std::uintptr_t, bool) {
+        signals::install_fault_handlers([](signals::Fault, std::uintptr_t, signals::Origin) {
           signals::arm_deadline(1, [] { _exit(7); });
           for (;;)
             pause();
@@ -139,7 +140,7 @@ TEST(Signals, SecondFaultEndsWithTheSignal) {
   EXPECT_EXIT(
       {
         signals::install_fault_handlers(
-            [](signals::Fault, std::uintptr_t, bool) { std::raise(SIGFPE); });
+            [](signals::Fault, std::uintptr_t, signals::Origin) { std::raise(SIGFPE); });
         std::raise(SIGFPE);
       },
       ::testing::KilledBySignal(SIGFPE), "");
