@@ -58,15 +58,18 @@ void wait_for_next_second() {
   const int key_ms = local_screen::key_wait_ms();
   if (key_ms >= 0)
     ms = std::min(ms, std::max(key_ms, 1));
-  int fds[3];
+  int fds[4];
   int n = 0;
   if (signals::disconnect_wake_fd() >= 0)
     fds[n++] = signals::disconnect_wake_fd();
+  if (signals::handler_request_fd() >= 0)
+    fds[n++] = signals::handler_request_fd();
   if (local_screen::keyboard_fd() >= 0)
     fds[n++] = local_screen::keyboard_fd();
   if (!call_state::local_caller && port::wait_fd() >= 0)
     fds[n++] = port::wait_fd();
   pc_clock::clock().wait(ms, fds, n);
+  signals::run_handler_requests();
 }
 
 // Takes the first stuffed key, when there is one.

@@ -115,23 +115,33 @@ void on_fault_deadline() {
                            std::uint16_t(fault_address));
 }
 
+// A fault signal another process sent, on the program's own thread at its next wait.
+void report_sent_fault() {
+  runtime_error_trap(int(fault_number), 0, 0);
+}
+
 // A fault ends the program with the trap's lines, its address as the location. A fault
 // the kernel raised happened here, perhaps inside the allocator or holding a lock: it
-// takes the async-signal-safe path at once. A signal another process sent goes through
-// fatal_error (the sysop sees it and its wait) with the deadline to end it if stuck.
-void on_fault(signals::Fault fault, std::uintptr_t address, bool sent) {
+// takes the async-signal-safe path at once. A signal a process sent goes through
+// fatal_error (the sysop sees it and its wait) with the deadline to end it if stuck:
+// one from another process on the program's own thread at its next wait, where no lock
+// of the line's is held, so the handler only asks for it.
+void on_fault(signals::Fault fault, std::uintptr_t address, signals::Origin origin) {
   int number = 216;
   for (const FaultError &e : fault_errors)
     if (e.fault == fault)
       number = e.error_number;
   fault_number = number;
   fault_address = address;
-  if (!sent) {
+  if (origin == signals::Origin::kernel) {
     signals::arm_deadline(fault_report::deadline_seconds, on_fault_deadline);
     on_fault_deadline();
   }
   signals::arm_deadline(fault_report::sent_deadline_seconds, on_fault_deadline);
-  runtime_error_trap(number, std::uint16_t(address >> 16), std::uint16_t(address));
+  if (origin == signals::Origin::other_process)
+    signals::request_from_handler(report_sent_fault);
+  else
+    runtime_error_trap(number, std::uint16_t(address >> 16), std::uint16_t(address));
 }
 
 // ---- The I/O error routes ----

@@ -4,6 +4,7 @@
 #include "shell/dsz.h"
 
 #include "platform/dos/host_file.h"
+#include "platform/port/line_kinds.h"
 #include "platform/port/line_pump.h"
 #include "platform/process/process.h"
 #include "shell/names.h"
@@ -160,12 +161,12 @@ int run(const std::vector<std::string> &words, const host_io::Streams &io) {
   }
   const char *fd_text = std::getenv("VELMORAN_LINE_FD");
   const char *kind_text = std::getenv("VELMORAN_LINE_KIND");
-  std::string kind_name = kind_text && *kind_text ? kind_text : "raw";
+  const line_kinds::Row *kind = kind_text && *kind_text ? line_kinds::find(kind_text)
+                                                        : &line_kinds::row(line_kinds::Kind::raw);
   int line = line_descriptor(fd_text);
-  if (line < 0 || !(names::same_ignoring_case(kind_name, "raw") ||
-                    names::same_ignoring_case(kind_name, "telnet"))) {
-    host_io::print(io.err, "DSZ: no caller's line (VELMORAN_LINE_FD and VELMORAN_LINE_KIND "
-                           "raw or telnet are set by the door)\n");
+  if (line < 0 || !kind) {
+    host_io::print(io.err, "DSZ: no caller's line (VELMORAN_LINE_FD and VELMORAN_LINE_KIND " +
+                               line_kinds::names_text(false) + " are set by the door)\n");
     return failed;
   }
   if (!line_pump::is_open(line)) {
@@ -173,8 +174,6 @@ int run(const std::vector<std::string> &words, const host_io::Streams &io) {
                                ") is not open\n");
     return failed;
   }
-  line_pump::Kind kind = names::same_ignoring_case(kind_name, "telnet") ? line_pump::Kind::telnet
-                                                                        : line_pump::Kind::raw;
 
   std::vector<std::string> hosts;
   for (const std::string &f : r.files) {
@@ -227,7 +226,7 @@ int run(const std::vector<std::string> &words, const host_io::Streams &io) {
     return failed;
   }
 
-  line_pump::Result pumped = line_pump::pump(line, kind, pair[0]);
+  line_pump::Result pumped = line_pump::pump(line, kind->kind, pair[0]);
   int code = 0;
   switch (pumped.ending) {
   case line_pump::Ending::child_done:

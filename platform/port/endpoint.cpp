@@ -7,7 +7,7 @@
 namespace endpoint {
 
 const char *kind_name(LineKind kind) {
-  return kind == LineKind::telnet ? "telnet" : "raw";
+  return line_kinds::row(kind).name;
 }
 
 std::size_t FakeEndpoint::read(std::uint8_t *into, std::size_t max) {

@@ -2,6 +2,8 @@
 // descriptor to wait on, reports carrier and hangs up; and a fake endpoint for tests.
 #pragma once
 
+#include "platform/port/line_kinds.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,7 +18,7 @@ constexpr int write_wait_ms = 1000;
 constexpr int write_idle_waits = 10;
 
 // What an outside program finds on the line it is handed (VELMORAN_LINE_KIND).
-enum class LineKind { raw, telnet };
+using LineKind = line_kinds::Kind;
 
 // One caller's line. Reads never block: read gives what has arrived (up to max bytes, 0
 // when nothing has); the line itself is read a block at a time, whatever max is. write takes every
@@ -52,13 +54,16 @@ struct Endpoint {
   virtual std::size_t buffered() const { return 0; }
   // Raises DTR (and RTS) on a serial line; nothing elsewhere.
   virtual void raise_dtr() {}
-  // The descriptor an outside program is handed for the line (VELMORAN_LINE_FD), or -1
-  // when there is none, and what it carries.
-  virtual int line_fd() const { return -1; }
+  // Hands the line to an outside program: the endpoint stops writing on it (what it still
+  // queued is dropped, so flush first) and gives the descriptor the program is handed
+  // (VELMORAN_LINE_FD), or -1 when there is none. The endpoint takes the line back at the
+  // door's next write or flush.
+  virtual int hand_over() { return -1; }
+  // What the handed descriptor carries.
   virtual LineKind kind() const { return LineKind::raw; }
 };
 
-// "raw" or "telnet", as VELMORAN_LINE_KIND spells it.
+// The kind's name as VELMORAN_LINE_KIND spells it.
 const char *kind_name(LineKind kind);
 
 // A line for tests: records what was written, gives the bytes a test put in received,

@@ -1,13 +1,13 @@
 // The caller's real line: one endpoint over a read and a write descriptor (the same one
-// but for stdio), with raw mode, carrier, hang-up and the telnet and UTF-8 layers.
+// but for stdio), with raw mode, carrier, hang-up, its kind's codec stack and a sender.
 #include "platform/port/endpoints.h"
 
 #include "platform/port/line_io.h"
+#include "platform/port/line_kinds.h"
 #include "platform/port/line_name.h"
 #include "platform/port/line_restore.h"
 #include "platform/port/line_sender.h"
-#include "platform/port/telnet_session.h"
-#include "platform/port/utf8_line.h"
+#include "platform/process/signals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,14 +30,11 @@ namespace {
 using endpoint::LineKind;
 
 // Output is translated in pieces of this size (telnet doubling and UTF-8 grow each one).
+// Synchronous sends are gathered in the sender's queue, which goes out once it holds a
+// gathering's worth and at every flush (the port flushes before it waits for anything).
+// A serial line gathers nothing and has no sender: at its speed what is gathered would
+// be seconds of output that a caller's Ctrl-S or Ctrl-K could no longer stop.
 constexpr std::size_t piece_size = 512;
-// Synchronous sends gather up to this many bytes and hand them to the line in one write:
-// a long display is then a few large writes rather than one per text. What is gathered
-// goes out when the limit is reached and at every flush (the port flushes before it
-// waits for anything). A serial line gathers nothing: at its speed what is gathered
-// would be seconds of output that a caller's Ctrl-S or Ctrl-K could no longer stop.
-constexpr std::size_t hold_limit = 16384;
-constexpr std::size_t serial_hold_limit = 1;
 using endpoint::write_idle_waits;
 using endpoint::write_wait_ms;
 // The caller's bytes are read from the line in blocks of this size into the endpoint's
@@ -126,19 +123,17 @@ struct DescriptorLine final : endpoint::Endpoint {
   HangUp hang = HangUp::close_fd;
   bool owned = false; // the endpoint opened in_fd and closes it
   LineKind line_kind = LineKind::raw;
-  bool utf8 = false;
-  telnet_session::Session session;
-  utf8_line::Decoder decoder;
-  std::string held;  // translated output not yet on the line
-  std::string inbox; // the caller's bytes read and decoded, from inbox_at on not handed on
+  line_kinds::Stack stack; // the kind's codecs and UTF-8, the one next to the line first
+  std::string held;        // a serial line's translated output not yet on the line
+  std::string inbox;       // the caller's bytes read and decoded, from inbox_at on not handed on
   std::size_t inbox_at = 0;
   mutable bool gone = false;
   mutable std::int64_t carrier_seen_ns = -1; // when the carrier was last found there
-  std::size_t gather = hold_limit;           // write() pushes once this much is held
-  // The thread that puts write()'s output on the line (not on a serial line, whose
-  // output goes out as it is sent); started by the first write, stopped before the line
-  // is handed to another program, hung up or let go.
-  mutable std::unique_ptr<line_sender::Sender> sender;
+  // The thread that puts the output on the line, with the one queue between the port and
+  // it (not on a serial line, whose output goes out as it is sent); started when the line
+  // opens, stopped while the line is handed to another program, hung up or let go.
+  std::unique_ptr<line_sender::Sender> sender;
+  bool handed = false; // with another program: the sender starts again at the next send
 
   ~DescriptorLine() override { let_go(); }
 
@@ -149,12 +144,25 @@ struct DescriptorLine final : endpoint::Endpoint {
     return gone;
   }
 
-  // Output that goes out as it is: neither UTF-8 nor telnet translates it.
-  bool plain() const { return !utf8 && line_kind != LineKind::telnet; }
+  // Output that goes out as it is: no codec translates it.
+  bool plain() const { return stack.empty(); }
 
-  void stop_sender() const {
+  void start_sender() {
+    if (!sender && !serial && !gone && out_fd >= 0)
+      sender = std::make_unique<line_sender::Sender>(out_fd, out_socket);
+  }
+
+  void stop_sender() {
     found_gone();
     sender.reset();
+  }
+
+  // The door sends again after another program had the line.
+  void take_back() {
+    if (!handed)
+      return;
+    handed = false;
+    start_sender();
   }
 
   // Gives the descriptors their settings back and closes what the endpoint opened.
@@ -169,16 +177,9 @@ struct DescriptorLine final : endpoint::Endpoint {
       ::close(in_fd);
   }
 
-  // Puts held output on the line, or hands it to the sender when there is one: true
-  // when none is held any more.
+  // A serial line's held output onto the line as far as it takes it now: true when none
+  // is held any more.
   bool push_held() {
-    if (sender) {
-      if (!found_gone())
-        sender->hand(held);
-      if (gone)
-        held.clear();
-      return !gone && held.empty();
-    }
     while (!held.empty() && !gone) {
       const long n = line_io::put(out_fd, out_socket, held);
       if (n > 0)
@@ -195,18 +196,38 @@ struct DescriptorLine final : endpoint::Endpoint {
     return !gone;
   }
 
-  // Translates bytes into the held output: UTF-8 for such callers, IAC doubled on telnet.
-  void hold(std::string_view bytes) {
-    if (plain()) {
+  // What waits onto the line as far as it takes it now (the sender's queue, a serial
+  // line's held bytes): true when nothing waits any more.
+  bool push() {
+    if (!sender)
+      return push_held() || gone;
+    const bool out = sender->push_now();
+    return found_gone() || out;
+  }
+
+  // Takes bytes ready for the line: queued for the sender and written once a gathering's
+  // worth waits (the sender's thread writing what the line does not take then), or on a
+  // serial line written with what the line does not take held.
+  // False when there is no room now (the queue is full, a serial line still holds bytes)
+  // unless always.
+  bool put(std::string_view bytes, bool always = false) {
+    if (!sender) {
+      if (!push_held() && !always)
+        return gone;
       held.append(bytes);
-      return;
+      push_held();
+      return true;
     }
-    std::string out = utf8 ? utf8_line::to_utf8(bytes) : std::string(bytes);
-    held += line_kind == LineKind::telnet ? telnet_session::output(out) : out;
+    return sender->hand(bytes, always) || found_gone();
+  }
+
+  // A piece of the door's output through the stack and into put.
+  bool put_piece(std::string_view piece) {
+    return plain() ? put(piece) : put(line_kinds::encode(stack, piece));
   }
 
   // One read of the line into the (handed-on) inbox, decoded: false when nothing came.
-  // Telnet commands and split sequences are kept in the decoders between blocks.
+  // Telnet commands and split sequences are kept in the codecs between blocks.
   bool fill_inbox() {
     char block[read_block];
     const ssize_t n = in_socket ? ::recv(in_fd, block, sizeof block, MSG_DONTWAIT)
@@ -217,15 +238,16 @@ struct DescriptorLine final : endpoint::Endpoint {
       return false;
     }
     inbox_at = 0;
-    inbox.assign(block, std::size_t(n));
-    if (line_kind == LineKind::telnet) {
-      std::string replies;
-      inbox = telnet_session::input(session, inbox, replies);
-      held += replies; // answers go out before any later output
-      push_held();
+    if (plain()) {
+      inbox.assign(block, std::size_t(n));
+      return true;
     }
-    if (utf8)
-      inbox = utf8_line::to_cp437(decoder, inbox);
+    std::string replies;
+    inbox = line_kinds::decode(stack, std::string_view(block, std::size_t(n)), replies);
+    if (!replies.empty() && !gone && out_fd >= 0) {
+      put(replies, true); // answers go out before any later output
+      push();
+    }
     return true;
   }
 
@@ -250,66 +272,53 @@ struct DescriptorLine final : endpoint::Endpoint {
   std::size_t write_some(std::string_view bytes) override {
     if (gone || out_fd < 0)
       return bytes.size();
+    take_back();
     std::size_t taken = 0;
-    while (push_held() && taken < bytes.size()) {
+    while (taken < bytes.size() && push()) {
       std::string_view piece = bytes.substr(taken, piece_size);
-      hold(piece);
+      put_piece(piece);
       taken += piece.size();
     }
-    return gone ? bytes.size() : taken;
+    return found_gone() ? bytes.size() : taken;
   }
 
-  // Every byte is taken: gathered while there is room, written once the gathering is
-  // full, waited for while the line takes nothing.
+  // Every byte is taken: gathered in the sender's queue while there is room, waited for
+  // while the line takes nothing.
   void write(std::string_view bytes) override {
-    if (!sender && !serial && !gone && out_fd >= 0)
-      sender = std::make_unique<line_sender::Sender>(out_fd, out_socket);
-    if (!gone && out_fd >= 0 && plain() && held.size() + bytes.size() < gather) {
-      held.append(bytes); // the usual text of a display: gathered as it is
+    if (gone || out_fd < 0)
       return;
-    }
+    take_back();
+    // Untranslated text goes in large pieces: the usual text of a display is one.
+    const std::size_t step = plain() && sender ? line_sender::gather_limit : piece_size;
     std::size_t done = 0;
     int idle = 0;
-    while (!gone && out_fd >= 0) {
-      const std::size_t before = done;
-      if (held.size() >= gather)
-        push_held();
-      while (done < bytes.size() && held.size() < gather) {
-        std::string_view piece = bytes.substr(done, piece_size);
-        hold(piece);
+    while (done < bytes.size() && !found_gone()) {
+      std::string_view piece = bytes.substr(done, step);
+      if (put_piece(piece)) {
         done += piece.size();
+        idle = 0;
+        continue;
       }
-      if (held.size() >= gather)
-        push_held();
-      if (done == bytes.size() || gone)
-        return;
-      idle = done > before ? 0 : idle;
-      if (!wait_writable(write_wait_ms) && ++idle >= write_idle_waits) {
-        held.clear(); // a line that takes nothing for this long is given up
-        return;
-      }
+      signals::run_handler_requests(); // a request a signal left must not wait on the line
+      if (!wait_writable(write_wait_ms) && ++idle >= write_idle_waits)
+        return; // a line that takes nothing for this long is given up
     }
   }
 
-  // True once nothing is held, neither here nor by the sender: what the sender holds is
+  // True once nothing waits, neither here nor in the sender's queue: what waits is
   // written here and now, as far as the line takes it.
   bool flush() override {
     if (out_fd < 0 || gone)
       return true;
-    if (!push_held())
-      return gone;
-    if (!sender)
-      return true;
-    const bool out = sender->push_now();
-    return found_gone() || out;
+    take_back();
+    return push();
   }
 
   bool wait_writable(int ms) override {
     if (gone || out_fd < 0)
       return false;
-    if (sender) {
-      // Room for what is held, or else any movement of what the sender has.
-      const bool moved = (!held.empty() && sender->has_room()) || sender->wait_progress(ms);
+    if (sender && sender->releasing()) {
+      const bool moved = sender->wait_progress(ms);
       return !found_gone() && moved;
     }
     pollfd p{out_fd, POLLOUT, 0};
@@ -362,6 +371,7 @@ struct DescriptorLine final : endpoint::Endpoint {
     inbox.clear();
     inbox_at = 0;
     stop_sender();
+    handed = false;
     switch (hang) {
     case HangUp::shutdown:
       ::shutdown(in_fd, SHUT_RDWR);
@@ -400,8 +410,9 @@ struct DescriptorLine final : endpoint::Endpoint {
 
   // The program handed the line writes on it alone: the sender stops first (what it
   // still held was given up by the flush before).
-  int line_fd() const override {
+  int hand_over() override {
     stop_sender();
+    handed = true;
     if (in_fd < 0 || gone)
       return -1;
     if (in_fd == out_fd)
@@ -440,7 +451,6 @@ Opened open(std::string_view name, Charset charset) {
     return refuse(parsed.error);
 
   auto line = std::make_unique<DescriptorLine>();
-  line->utf8 = charset == Charset::utf8;
   std::string error;
   switch (parsed.form) {
   case line_name::Form::none:
@@ -466,13 +476,11 @@ Opened open(std::string_view name, Charset charset) {
     line->hang = HangUp::stdio;
     break;
   case line_name::Form::descriptor:
-  case line_name::Form::telnet:
     if (!is_open(parsed.fd))
       return refuse(std::string(name) + ": descriptor " + std::to_string(parsed.fd) +
                     " is not open");
     line->in_fd = line->out_fd = parsed.fd;
-    if (parsed.form == line_name::Form::telnet)
-      line->line_kind = LineKind::telnet;
+    line->line_kind = parsed.kind;
     break;
   }
   line->in_socket = is_socket(line->in_fd);
@@ -490,11 +498,12 @@ Opened open(std::string_view name, Charset charset) {
     return refuse(error);
   }
   line->serial = answers_modem_lines(in_fd);
-  if (line->serial)
-    line->gather = serial_hold_limit;
-  if (line->line_kind == LineKind::telnet) {
-    line->held = telnet_session::offer(line->session);
-    line->push_held();
+  line->stack = line_kinds::door_stack(line->line_kind, charset == Charset::utf8);
+  line->start_sender();
+  const std::string greeting = line_kinds::greeting(line->stack);
+  if (!greeting.empty()) {
+    line->put(greeting, true);
+    line->push();
   }
   return Opened{std::move(line), {}};
 }
@@ -526,8 +535,7 @@ bool standard_files_named_as_line() {
       continue;
     const line_name::Parsed p = line_name::parse(set);
     if (p.form == line_name::Form::stdio ||
-        ((p.form == line_name::Form::descriptor || p.form == line_name::Form::telnet) &&
-         (p.fd == 0 || p.fd == 1)))
+        (p.form == line_name::Form::descriptor && (p.fd == 0 || p.fd == 1)))
       return true;
   }
   return false;
@@ -559,8 +567,7 @@ bool standard_error_is_a_line() {
     // A caller on standard input and output (an ssh login) gets standard error too,
     // through the same pty or as ssh's own error stream: only a file is the sysop's.
     if ((p.form == line_name::Form::stdio && !S_ISREG(err.st_mode)) ||
-        ((p.form == line_name::Form::descriptor || p.form == line_name::Form::telnet) &&
-         same_as_descriptor(err, p.fd)) ||
+        (p.form == line_name::Form::descriptor && same_as_descriptor(err, p.fd)) ||
         (p.form == line_name::Form::device && stat(p.path.c_str(), &st) == 0 && same_file(err, st)))
       return true;
   }

@@ -177,7 +177,7 @@ TEST(PtyEndpoint, RawModeKeepsSpeedAndComesBack) {
   line->hang_up(); // a pty is hung up by closing it, its settings given back first
   EXPECT_FALSE(line->has_carrier());
   EXPECT_EQ(-1, line->wait_fd());
-  EXPECT_EQ(-1, line->line_fd());
+  EXPECT_EQ(-1, line->hand_over());
   expect_same_settings(pty.before, settings_of(pty.watch));
 }
 
@@ -186,7 +186,7 @@ TEST(PtyEndpoint, BytesBothWaysAndCarrierUntilTheOtherSideCloses) {
   auto line = open_line(pty.path);
   ASSERT_TRUE(line);
   EXPECT_EQ(LineKind::raw, line->kind());
-  EXPECT_GE(line->line_fd(), 0);
+  EXPECT_GE(line->hand_over(), 0);
   EXPECT_TRUE(line->has_carrier()); // a pty answers no modem status: the other side is there
 
   line->write("hello\n\xc9");
@@ -211,7 +211,7 @@ TEST(SocketEndpoint, RawDescriptorCarrierAndHangUp) {
   auto line = open_line(pair.name("fd:"));
   ASSERT_TRUE(line);
   EXPECT_EQ(LineKind::raw, line->kind());
-  EXPECT_EQ(pair.fd[0], line->line_fd());
+  EXPECT_EQ(pair.fd[0], line->hand_over());
   EXPECT_EQ(pair.fd[0], line->wait_fd());
   EXPECT_EQ(flags, fcntl(pair.fd[0], F_GETFL)); // a shared socket keeps its flags
 
@@ -332,7 +332,7 @@ TEST(TelnetEndpoint, EscapesAnswersOnceAndMakesEnterOneCR) {
   ASSERT_TRUE(line);
   EXPECT_EQ(LineKind::telnet, line->kind());
   EXPECT_STREQ("telnet", endpoint::kind_name(line->kind()));
-  EXPECT_EQ(pair.fd[0], line->line_fd());
+  EXPECT_EQ(pair.fd[0], line->hand_over());
   // The door speaks first: it will echo and suppress go-ahead.
   EXPECT_EQ("\xff\xfb\x01\xff\xfb\x03", read_from(pair.fd[1], 6));
 
@@ -425,7 +425,7 @@ int stdio_child(int master, int slave, bool hang_up_itself) {
   if (!opened.line)
     return 11;
   Endpoint &line = *opened.line;
-  if (line.line_fd() != 0 || line.wait_fd() != 0 || !line.has_carrier())
+  if (line.hand_over() != 0 || line.wait_fd() != 0 || !line.has_carrier())
     return 12;
   if (settings_of(0).c_lflag & (ECHO | ICANON))
     return 13;

@@ -1,8 +1,10 @@
 // The text that names a COM port's line: a table of the forms (a word, or a prefix and
-// what follows it), the descriptor number read as strictly as velmcmd reads its own.
+// what follows it) with one descriptor form for each line kind, the descriptor number
+// read as strictly as velmcmd reads its own.
 #include "platform/port/line_name.h"
 
 #include <charconv>
+#include <vector>
 
 namespace line_name {
 
@@ -15,17 +17,25 @@ struct Entry {
   Rest rest;
   Form form;
   bool keep_prefix; // the prefix is part of what follows (the path's leading slash)
+  line_kinds::Kind kind = line_kinds::Kind::raw;
 };
 
-constexpr Entry forms[] = {
-    {"stdio", Rest::nothing, Form::stdio, false},
-    {"fd:", Rest::number, Form::descriptor, false},
-    {"telnet:", Rest::number, Form::telnet, false},
-    {"/", Rest::path, Form::device, true},
-};
+// The words and the device path, then each line kind's descriptor form.
+const std::vector<Entry> &forms() {
+  static const std::vector<Entry> all = [] {
+    std::vector<Entry> f = {{"stdio", Rest::nothing, Form::stdio, false},
+                            {"/", Rest::path, Form::device, true}};
+    for (const line_kinds::Row &r : line_kinds::rows())
+      f.push_back({r.prefix, Rest::number, Form::descriptor, false, r.kind});
+    return f;
+  }();
+  return all;
+}
 
-constexpr std::string_view known =
-    "a device path such as /dev/ttyS0, stdio, fd:N or telnet:N (N an open descriptor)";
+std::string known() {
+  return "a device path such as /dev/ttyS0, stdio, " + line_kinds::names_text(true) +
+         " (N an open descriptor)";
+}
 
 bool digits(std::string_view t) {
   if (t.empty())
@@ -38,20 +48,20 @@ bool digits(std::string_view t) {
 
 Parsed refuse(std::string_view text, std::string_view why) {
   Parsed p;
-  p.error =
-      "\"" + std::string(text) + "\" " + std::string(why) + "; the line is " + std::string(known);
+  p.error = "\"" + std::string(text) + "\" " + std::string(why) + "; the line is " + known();
   return p;
 }
 
 } // namespace
 
 Parsed parse(std::string_view text) {
-  for (const Entry &e : forms) {
+  for (const Entry &e : forms()) {
     if (text.substr(0, e.prefix.size()) != e.prefix)
       continue;
     std::string_view rest = e.keep_prefix ? text : text.substr(e.prefix.size());
     Parsed p;
     p.form = e.form;
+    p.kind = e.kind;
     switch (e.rest) {
     case Rest::nothing:
       if (!rest.empty())

@@ -1,6 +1,9 @@
-// The text that names a COM port's line (VELMORAN_COMn): a device path, stdio, fd:N or
-// telnet:N, read by a table of forms; anything else is refused with a message.
+// The text that names a COM port's line (VELMORAN_COMn): a device path, stdio, or an
+// inherited descriptor as a line kind's prefix and N (fd:N, telnet:N); anything else is
+// refused with a message.
 #pragma once
+
+#include "platform/port/line_kinds.h"
 
 #include <string>
 #include <string_view>
@@ -11,14 +14,14 @@ enum class Form {
   none,       // not a line name: error says why
   device,     // a terminal device (a serial port or a pty) by its absolute path
   stdio,      // standard input and output
-  descriptor, // an inherited descriptor carrying raw bytes
-  telnet,     // an inherited socket carrying telnet
+  descriptor, // an inherited descriptor carrying a line kind
 };
 
 struct Parsed {
   Form form = Form::none;
-  std::string path; // device
-  int fd = -1;      // descriptor, telnet
+  std::string path;                              // device
+  int fd = -1;                                   // descriptor
+  line_kinds::Kind kind = line_kinds::Kind::raw; // what the descriptor carries
   std::string error;
 };
 

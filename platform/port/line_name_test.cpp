@@ -14,6 +14,7 @@ TEST(LineName, Forms) {
     Form form;
     int fd;
     const char *path;
+    line_kinds::Kind kind = line_kinds::Kind::raw;
   };
   const Case cases[] = {
       {"/dev/ttyS0", Form::device, -1, "/dev/ttyS0"},
@@ -21,14 +22,15 @@ TEST(LineName, Forms) {
       {"stdio", Form::stdio, -1, ""},
       {"fd:0", Form::descriptor, 0, ""},
       {"fd:17", Form::descriptor, 17, ""},
-      {"telnet:3", Form::telnet, 3, ""},
-      {"telnet:0004", Form::telnet, 4, ""},
+      {"telnet:3", Form::descriptor, 3, "", line_kinds::Kind::telnet},
+      {"telnet:0004", Form::descriptor, 4, "", line_kinds::Kind::telnet},
   };
   for (const Case &c : cases) {
     line_name::Parsed p = line_name::parse(c.text);
     EXPECT_EQ(c.form, p.form) << c.text;
     EXPECT_EQ(c.fd, p.fd) << c.text;
     EXPECT_EQ(c.path, p.path) << c.text;
+    EXPECT_EQ(c.kind, p.kind) << c.text;
     EXPECT_EQ("", p.error) << c.text;
   }
 }

@@ -1,9 +1,8 @@
-// Moving a transfer program's bytes between its socket and the caller's line: IAC
-// doubling for telnet lines, everything drained to the line, a lost line noticed at once.
+// Moving a transfer program's bytes: both ways at once through the kind's stack, never
+// more than a buffer's worth held either way, the line drained after the program ends.
 #include "platform/port/line_pump.h"
 
 #include "platform/port/line_io.h"
-#include "platform/port/telnet_iac.h"
 #include "platform/process/signals.h"
 
 #include <csignal>
@@ -37,12 +36,12 @@ bool is_open(int fd) {
   return line_io::is_open(fd);
 }
 
-Result pump(int line_fd, Kind kind, int child_fd) {
+Result pump(int line_fd, line_kinds::Kind kind, int child_fd) {
   stop_requested = 0;
   signals::catch_stop_signals(on_stop_signal);
   line_io::enter_transfer_mode(line_fd);
   line_io::set_blocking(child_fd, false);
-  telnet_iac::Decoder decoder;
+  line_kinds::Stack stack = line_kinds::transfer_stack(kind);
   std::string to_line, to_child, piece;
   bool child_open = true;
   Result result;
@@ -77,7 +76,7 @@ Result pump(int line_fd, Kind kind, int child_fd) {
     if (w[0].readable) {
       Io r = line_io::read_some(line_fd, piece, buffer_limit - to_child.size());
       if (r == Io::moved)
-        to_child += kind == Kind::telnet ? telnet_iac::decode(decoder, piece) : piece;
+        to_child += line_kinds::decode(stack, piece, to_line);
       lost = r == Io::closed;
     } else if (w[0].broken) {
       lost = true;
@@ -95,7 +94,7 @@ Result pump(int line_fd, Kind kind, int child_fd) {
       // Reading half the room leaves space for doubled IAC bytes.
       Io r = line_io::read_some(child_fd, piece, (buffer_limit - to_line.size() + 1) / 2);
       if (r == Io::moved)
-        to_line += kind == Kind::telnet ? telnet_iac::escape(piece) : piece;
+        to_line += line_kinds::encode(stack, piece);
       if (r == Io::closed)
         child_open = false;
     }

@@ -1,10 +1,10 @@
-// Moving a transfer program's bytes between its socket and the caller's line: IAC
-// doubling for telnet lines, everything drained to the line, a lost line noticed at once.
+// Moving a transfer program's bytes between its socket and the caller's line through the
+// line kind's transfer stack, everything drained to the line, a lost line noticed at once.
 #pragma once
 
-namespace line_pump {
+#include "platform/port/line_kinds.h"
 
-enum class Kind { raw, telnet };
+namespace line_pump {
 
 enum class Ending {
   child_done, // the program closed its side (it has ended)
@@ -24,6 +24,6 @@ bool is_open(int fd);
 // mode (a terminal) and non-blocking meanwhile, and put back as it was. On a lost line
 // what the line brought is still handed over and the program's input is closed, so that
 // it ends on its own if it can.
-Result pump(int line_fd, Kind kind, int child_fd);
+Result pump(int line_fd, line_kinds::Kind kind, int child_fd);
 
 } // namespace line_pump

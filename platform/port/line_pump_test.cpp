@@ -41,15 +41,15 @@ std::string receive(int fd) {
 // The program sends and ends: all it sent reaches the line, IAC doubled on telnet.
 TEST(LinePump, ProgramEndsAndEverythingReachesTheLine) {
   struct Case {
-    line_pump::Kind kind;
+    line_kinds::Kind kind;
     std::string on_line;
   } cases[] = {
-      {line_pump::Kind::raw, std::string("a\xff"
-                                         "b",
-                                         3)},
-      {line_pump::Kind::telnet, std::string("a\xff\xff"
-                                            "b",
-                                            4)},
+      {line_kinds::Kind::raw, std::string("a\xff"
+                                          "b",
+                                          3)},
+      {line_kinds::Kind::telnet, std::string("a\xff\xff"
+                                             "b",
+                                             4)},
   };
   for (const Case &c : cases) {
     Ends e;
@@ -69,11 +69,11 @@ TEST(LinePump, ProgramEndsAndEverythingReachesTheLine) {
 // taken out), whose input then ends.
 TEST(LinePump, LostLineHandsOverWhatItBrought) {
   struct Case {
-    line_pump::Kind kind;
+    line_kinds::Kind kind;
     std::string to_program;
   } cases[] = {
-      {line_pump::Kind::raw, std::string("x\xff\xffy\xff\xfb\x01z", 8)},
-      {line_pump::Kind::telnet, std::string("x\xffyz", 4)},
+      {line_kinds::Kind::raw, std::string("x\xff\xffy\xff\xfb\x01z", 8)},
+      {line_kinds::Kind::telnet, std::string("x\xffyz", 4)},
   };
   for (const Case &c : cases) {
     Ends e;

@@ -1,11 +1,13 @@
-// The line's sender: a thread of the endpoint's own that puts handed-over output on the
-// caller's line, so that the door goes on making the next lines of a display meanwhile.
+// The line's sender: only the write lock's holder touches the front chunk, and new bytes
+// go into a chunk of their own while the front is the only one, so no write sees a
+// chunk grow or move under it. Stopping breaks every wait through the wake pipe.
 #include "platform/port/line_sender.h"
 
 #include "platform/port/endpoint.h"
 #include "platform/port/line_io.h"
 #include "platform/process/signals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -30,24 +32,70 @@ Sender::~Sender() {
       ::close(fd);
 }
 
-void Sender::hand(std::string &bytes) {
+bool Sender::hand(std::string_view bytes, bool always) {
+  if (lost_ || bytes.empty()) {
+    open_.clear();
+    return true;
+  }
+  if (!open_.empty() && open_.size() + bytes.size() > gather_limit && !send_gathering(always))
+    return false;
+  if (open_.capacity() < gather_limit)
+    open_.reserve(gather_limit);
+  open_.append(bytes);
+  if (open_.size() >= gather_limit)
+    send_gathering(false); // refused, it stays open: the next hand waits for room
+  return true;
+}
+
+// A full gathering goes out: queued and written as far as the line takes it, the rest
+// the thread's. Refused (the queue is full), what waits is the thread's all the same.
+bool Sender::send_gathering(bool always) {
+  const bool queued = queue_open(always);
+  if (!queued || !push_now())
+    release();
+  return queued;
+}
+
+bool Sender::queue_open(bool always) {
+  if (open_.empty())
+    return true;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (lost_ || stopping_) {
+    open_.clear();
+    return true;
+  }
+  if (waiting_ >= hand_limit && !always)
+    return false;
+  waiting_ += open_.size();
+  chunks_.emplace_back();
+  chunks_.back().swap(open_); // no copy: the gathering itself is queued
+  return true;
+}
+
+bool Sender::push_now() {
+  queue_open(true);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!lost_ && !stopping_) {
-      if (waiting_ >= hand_limit || bytes.empty())
-        return;
-      waiting_ += bytes.size();
-      chunks_.emplace_back();
-      chunks_.back().swap(bytes); // no copy: the gathering itself is queued
-    }
-    bytes.clear();
+    if (due_ || lost_ || chunks_.empty())
+      return lost_ || chunks_.empty();
+  }
+  std::lock_guard<std::mutex> writing(write_mutex_);
+  return write_waiting() != Step::full;
+}
+
+void Sender::release() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (chunks_.empty() || lost_)
+      return;
+    due_ = true;
   }
   work_.notify_one();
 }
 
-bool Sender::push_now() {
-  std::lock_guard<std::mutex> writing(write_mutex_);
-  return write_waiting() != Step::full;
+bool Sender::releasing() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return due_;
 }
 
 bool Sender::has_room() {
@@ -76,6 +124,7 @@ void Sender::stop() {
   if (thread_.joinable())
     thread_.join();
   drop_waiting();
+  open_.clear();
 }
 
 // Drops what waits; the caller holds the write lock or no other thread writes.
@@ -85,6 +134,7 @@ void Sender::drop_waiting() {
     chunks_.clear();
     front_done_ = 0;
     waiting_ = 0;
+    due_ = false;
   }
   moved_.notify_all();
 }
@@ -100,8 +150,10 @@ Sender::Step Sender::write_waiting() {
       std::lock_guard<std::mutex> lock(mutex_);
       if (lost_)
         return Step::failed;
-      if (chunks_.empty())
+      if (chunks_.empty()) {
+        due_ = false;
         return Step::all_out;
+      }
       front = &chunks_.front();
       done = front_done_;
     }
@@ -115,6 +167,11 @@ Sender::Step Sender::write_waiting() {
         if (front_done_ == front->size()) {
           chunks_.pop_front();
           front_done_ = 0;
+        }
+        if (chunks_.empty()) {
+          due_ = false;
+          moved_.notify_all();
+          return Step::all_out;
         }
       }
       moved_.notify_all();
@@ -139,7 +196,7 @@ void Sender::run() {
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      work_.wait(lock, [&] { return stopping_ || (!chunks_.empty() && !lost_); });
+      work_.wait(lock, [&] { return stopping_ || (due_ && !chunks_.empty() && !lost_); });
       if (stopping_)
         return;
     }

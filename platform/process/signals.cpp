@@ -2,6 +2,7 @@
 // for (disconnect, fault, stop, ignored, exit clean-up), so no order of installing matters.
 #include "platform/process/signals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -17,7 +18,10 @@ namespace {
 DisconnectCallback disconnect_callback = nullptr;
 DisconnectCallback stop_callback = nullptr;
 FaultCallback fault_callback = nullptr;
-int wake_pipe[2] = {-1, -1}; // the disconnect handler writes a byte to wake a poll
+int wake_pipe[2] = {-1, -1};    // the disconnect handler writes a byte to wake a poll
+int request_pipe[2] = {-1, -1}; // readable while a handler's request waits
+std::atomic<void (*)()> requested{nullptr};
+static_assert(std::atomic<void (*)()>::is_always_lock_free);
 void (*exit_hook)() = nullptr;
 bool exit_hook_set = false;
 void (*deadline_callback)() = nullptr;
@@ -100,6 +104,20 @@ extern "C" void on_stop_signal(int) {
     stop_callback();
 }
 
+// Sent by a process (kill, sigqueue, tgkill, raise) rather than raised by the kernel for
+// an instruction of ours; then whether the sender was this process.
+Origin origin_of(const siginfo_t *info) {
+  if (info && info->si_code != SI_USER && info->si_code != SI_QUEUE && info->si_code != SI_TKILL)
+    return Origin::kernel;
+  return info && info->si_pid != ::getpid() ? Origin::other_process : Origin::this_process;
+}
+
+extern "C" void on_fault_signal(int sig, siginfo_t *info, void *);
+
+struct sigaction fault_disposition() {
+  return disposition(nullptr, SA_SIGINFO | SA_ONSTACK | SA_RESETHAND | SA_NODEFER, on_fault_signal);
+}
+
 extern "C" void on_fault_signal(int sig, siginfo_t *info, void *) {
   Fault fault = Fault::memory;
   for (const FaultSignal &f : fault_signals)
@@ -107,11 +125,14 @@ extern "C" void on_fault_signal(int sig, siginfo_t *info, void *) {
       fault = f.fault;
   // The fault's address when the kernel raised it; a signal sent by a process has none.
   std::uintptr_t address = 0;
-  const bool sent = !info || info->si_code <= 0;
-  if (!sent)
+  const Origin origin = origin_of(info);
+  if (origin == Origin::kernel)
     address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   if (fault_callback)
-    fault_callback(fault, address, sent);
+    fault_callback(fault, address, origin);
+  // Back from one another process sent: the next fault is reported again.
+  if (origin == Origin::other_process)
+    take(sig, fault_disposition(), Role::fault);
 }
 
 } // namespace
@@ -136,10 +157,37 @@ void install_fault_handlers(FaultCallback callback) {
   ss.ss_sp = alt_stack;
   ss.ss_size = sizeof alt_stack;
   ::sigaltstack(&ss, nullptr);
-  const struct sigaction sa =
-      disposition(nullptr, SA_SIGINFO | SA_ONSTACK | SA_RESETHAND | SA_NODEFER, on_fault_signal);
+  if (request_pipe[0] < 0 && ::pipe2(request_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    request_pipe[0] = request_pipe[1] = -1;
+  const struct sigaction sa = fault_disposition();
   for (const FaultSignal &f : fault_signals)
     take(f.signal, sa, Role::fault);
+}
+
+void request_from_handler(void (*fn)()) {
+  const int saved_errno = errno;
+  requested.store(fn);
+  if (request_pipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(request_pipe[1], &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+void run_handler_requests() {
+  if (requested.load(std::memory_order_relaxed) == nullptr)
+    return;
+  void (*fn)() = requested.exchange(nullptr);
+  char drain[64]; // a request that comes meanwhile is still seen by the next call
+
+  while (request_pipe[0] >= 0 && ::read(request_pipe[0], drain, sizeof drain) > 0) {
+  }
+  if (fn)
+    fn();
+}
+
+int handler_request_fd() {
+  return request_pipe[0];
 }
 
 void arm_deadline(int seconds, void (*callback)()) {

@@ -20,11 +20,19 @@ enum class Fault {
   illegal_instruction, // an instruction the processor refused
 };
 
-// Called on the alternate stack when a fault signal arrives; address is the
-// faulting address when the kernel raised the signal; sent: a process sent it (kill),
-// and the address is 0. The handler is reset to the default on entry, so a second
-// fault ends the process.
-using FaultCallback = void (*)(Fault fault, std::uintptr_t address, bool sent);
+// Where a fault signal came from.
+enum class Origin {
+  kernel,        // an instruction of ours faulted
+  this_process,  // the program raised it itself (raise, kill of its own id)
+  other_process, // another process sent it (kill, sigqueue, tgkill)
+};
+
+// Called on the alternate stack when a fault signal arrives; address is the faulting
+// address when the kernel raised the signal, 0 for a signal a process sent. The handler
+// is reset to the default on entry, so a second fault ends the process. A callback may
+// return only for a signal another process sent (it asks for the report with
+// request_from_handler); the handler is then installed again.
+using FaultCallback = void (*)(Fault fault, std::uintptr_t address, Origin origin);
 
 // Hang-up, broken pipe and terminate no longer end the process: each calls back.
 void install_disconnect_handlers(DisconnectCallback callback);
@@ -37,6 +45,17 @@ int disconnect_wake_fd();
 // The fault signals (floating-point, segmentation, bus, illegal instruction) call
 // back on an alternate stack, so that a stack overflow can still be reported.
 void install_fault_handlers(FaultCallback callback);
+
+// From a handler (async-signal-safe): asks the program's own thread to run fn at its
+// next wait, where it holds no lock a handler could wait on, and wakes the waits that
+// watch handler_request_fd. A later request before the first ran replaces it.
+void request_from_handler(void (*fn)());
+// On the program's own thread, at its waits: runs what a handler asked for, once (taken
+// first, so fn may wait and come here again).
+void run_handler_requests();
+// Readable while a request waits, so that a wait in poll that watches it wakes at once;
+// -1 before install_fault_handlers.
+int handler_request_fd();
 
 // From a handler (async-signal-safe): once seconds have passed, whatever the process
 // is doing (a lock another process holds, a wait), callback runs in a handler of

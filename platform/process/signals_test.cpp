@@ -7,7 +7,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -60,7 +63,8 @@ TEST(Signals, StopSignalsCallBackUntilRestored) {
 }
 
 // Reports the fault on standard error and ends, as the error trap does.
-void report_fault(signals::Fault fault, std::uintptr_t address, bool sent) {
+void report_fault(signals::Fault fault, std::uintptr_t address, signals::Origin origin) {
+  const bool sent = origin != signals::Origin::kernel;
   char text[64];
   int n = std::snprintf(text, sizeof text, "fault %d at %#lx%s\n", int(fault),
                         static_cast<unsigned long>(address), sent ? " sent" : "");
@@ -127,7 +131,7 @@ TEST(Signals, TheFaultHandlerWinsOverTheExitHookInEitherOrder) {
 TEST(Signals, TheDeadlineEndsABlockedFaultCallback) {
   EXPECT_EXIT(
       {
-        signals::install_fault_handlers([](signals::Fault, std::uintptr_t, bool) {
+        signals::install_fault_handlers([](signals::Fault, std::uintptr_t, signals::Origin) {
           signals::arm_deadline(1, [] { _exit(7); });
           for (;;)
             pause();
@@ -141,10 +145,50 @@ TEST(Signals, SecondFaultEndsWithTheSignal) {
   EXPECT_EXIT(
       {
         signals::install_fault_handlers(
-            [](signals::Fault, std::uintptr_t, bool) { std::raise(SIGFPE); });
+            [](signals::Fault, std::uintptr_t, signals::Origin) { std::raise(SIGFPE); });
         std::raise(SIGFPE);
       },
       ::testing::KilledBySignal(SIGFPE), "");
+}
+
+// A fault signal another process sends while the program holds a lock its report needs:
+// the handler only asks, and the report runs on the program's own thread at its next
+// wait, once the lock is let go (run in the handler it would wait for the deadline).
+std::mutex report_lock;
+pthread_t own_thread;
+
+void report_once_unlocked() {
+  std::lock_guard<std::mutex> report(report_lock);
+  _exit(pthread_equal(pthread_self(), own_thread) ? 99 : 7);
+}
+
+void take_a_sent_fault_holding_the_lock() {
+  own_thread = pthread_self();
+  signals::install_fault_handlers([](signals::Fault, std::uintptr_t, signals::Origin o) {
+    if (o != signals::Origin::other_process)
+      _exit(5);
+    signals::arm_deadline(5, [] { _exit(6); });
+    signals::request_from_handler(report_once_unlocked);
+  });
+  {
+    std::lock_guard<std::mutex> held(report_lock);
+    const pid_t me = getpid();
+    const pid_t other = fork();
+    if (other == 0) {
+      kill(me, SIGSEGV);
+      _exit(0);
+    }
+    pollfd p{signals::handler_request_fd(), POLLIN, 0};
+    while (poll(&p, 1, 5000) < 0) { // the signal breaks the wait
+    }
+    waitpid(other, nullptr, 0);
+  }
+  signals::run_handler_requests();
+  _exit(1);
+}
+
+TEST(Signals, AFaultSentByAnotherProcessIsReportedOnTheProgramsOwnThread) {
+  EXPECT_EXIT(take_a_sent_fault_holding_the_lock(), ::testing::ExitedWithCode(99), "");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "common/waits.h"
 #include "platform/clock/clock.h"
 #include "platform/port/endpoints.h"
+#include "platform/process/signals.h"
 #include "runtime/core/call_state.h"
 #include "runtime/core/line_rings.h"
 
@@ -78,6 +79,7 @@ void service() {
 // One pass of a waiting loop: sleeps until the caller's next byte while output is held,
 // else until the line takes bytes again; never longer than a time slice.
 void wait_a_slice() {
+  signals::run_handler_requests();
   if (rings.output_paused) {
     const int fd = line->wait_fd();
     pc_clock::clock().wait(slice_ms, &fd, fd >= 0 ? 1 : 0);
@@ -92,6 +94,7 @@ void wait_a_slice() {
 void push_endpoint() {
   int idle = 0;
   while (!line->flush() && !call_state::hangup_signalled() && line->has_carrier()) {
+    signals::run_handler_requests();
     if (line->wait_writable(write_wait_ms))
       idle = 0;
     else if (++idle >= write_idle_waits)
@@ -291,7 +294,7 @@ bool line_handover(int &fd, endpoint::LineKind &kind) {
     com_drain();
   // What the endpoint still holds goes out before the program writes its own bytes.
   push_endpoint();
-  fd = line->line_fd();
+  fd = line->hand_over();
   kind = line->kind();
   return fd >= 0;
 }

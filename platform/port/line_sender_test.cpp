@@ -1,0 +1,193 @@
+// Tests of the line's sender on socket pairs: order through a slow reader, the queue's
+// bound, a peer that goes away, and a stop that drops what waits and ends the thread.
+#include "platform/port/line_sender.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using line_sender::Sender;
+using Clock = std::chrono::steady_clock;
+constexpr auto deadline = std::chrono::seconds(10);
+
+// [0] is the sender's end (non-blocking, a small send buffer), [1] the caller's.
+struct Pair {
+  int fd[2] = {-1, -1};
+  Pair() {
+    EXPECT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fd));
+    int small = 4096;
+    setsockopt(fd[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    fcntl(fd[0], F_SETFL, fcntl(fd[0], F_GETFL) | O_NONBLOCK);
+  }
+  ~Pair() {
+    for (int f : fd)
+      if (f >= 0)
+        close(f);
+  }
+};
+
+// Reads until want bytes have come or the deadline passes, a little at a time.
+std::string read_slowly(int fd, std::size_t want) {
+  std::string got;
+  char buffer[700];
+  const auto end = Clock::now() + deadline;
+  while (got.size() < want && Clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0)
+      continue;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0)
+      break;
+    got.append(buffer, std::size_t(n));
+  }
+  return got;
+}
+
+// What has arrived, without waiting.
+std::string read_now(int fd) {
+  std::string got;
+  char buffer[65536];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0)
+      return got;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0)
+      return got;
+    got.append(buffer, std::size_t(n));
+  }
+}
+
+int threads_now() {
+  int n = 0;
+  DIR *d = opendir("/proc/self/task");
+  if (!d)
+    return -1;
+  while (dirent *e = readdir(d))
+    n += e->d_name[0] != '.';
+  closedir(d);
+  return n;
+}
+
+std::string numbered(std::size_t size) {
+  std::string text;
+  for (int i = 0; text.size() < size; ++i)
+    text += std::to_string(i) + ",";
+  return text;
+}
+
+// Pieces of every size, handed as the door hands them, waited for when refused: the
+// caller reads them whole and in order although the line takes a few KiB at a time.
+TEST(LineSender, OrderIsKeptThroughASlowReader) {
+  Pair pair;
+  Sender sender(pair.fd[0], true);
+  const std::string text = numbered(600000);
+  std::string got;
+  std::thread caller([&] { got = read_slowly(pair.fd[1], text.size()); });
+  const auto end = Clock::now() + deadline;
+  for (std::size_t at = 0, size = 1; at < text.size() && Clock::now() < end;) {
+    const std::string_view piece = std::string_view(text).substr(at, size);
+    if (!sender.hand(piece)) {
+      sender.wait_progress(100);
+      continue;
+    }
+    at += piece.size();
+    size = size * 7 % 9001 + 1;
+    if (at % 5 == 0)
+      sender.push_now(); // the door's flushes come in between
+  }
+  while (!sender.push_now() && Clock::now() < end) {
+    sender.release();
+    sender.wait_progress(100);
+  }
+  caller.join();
+  EXPECT_EQ(text.size(), got.size());
+  EXPECT_TRUE(text == got);
+  EXPECT_FALSE(sender.lost());
+}
+
+// Nobody reads: the queue takes the bound and a gathering, then refuses; once the caller
+// reads, it has room again.
+TEST(LineSender, AFullQueueRefusesUntilTheLineMoves) {
+  Pair pair;
+  Sender sender(pair.fd[0], true);
+  const std::string piece(1000, 'x');
+  std::size_t taken = 0;
+  while (taken < 10 * line_sender::hand_limit && sender.hand(piece))
+    taken += piece.size();
+  EXPECT_GT(taken, line_sender::hand_limit);
+  EXPECT_LE(taken, line_sender::hand_limit + line_sender::gather_limit + 65536)
+      << "the kernel's buffers aside, no more than the bound and one gathering";
+  // Once the kernel's buffers are full nothing moves and nothing more is taken.
+  const auto settled = Clock::now() + deadline;
+  while (sender.wait_progress(50) && Clock::now() < settled) {
+  }
+  EXPECT_FALSE(sender.has_room());
+  EXPECT_FALSE(sender.wait_progress(0));
+  EXPECT_FALSE(sender.hand(piece));
+
+  std::string got = read_slowly(pair.fd[1], 4096);
+  const auto end = Clock::now() + deadline;
+  while (!sender.has_room() && Clock::now() < end) {
+    got += read_now(pair.fd[1]);
+    sender.wait_progress(10);
+  }
+  EXPECT_TRUE(sender.has_room());
+  EXPECT_TRUE(sender.hand(piece));
+}
+
+// A caller who goes away: a write fails, the line is lost, and what is handed afterwards
+// is taken and dropped.
+TEST(LineSender, APeerThatClosesMarksTheLineLost) {
+  Pair pair;
+  Sender sender(pair.fd[0], true);
+  close(pair.fd[1]);
+  pair.fd[1] = -1;
+  const auto end = Clock::now() + deadline;
+  while (!sender.lost() && Clock::now() < end) {
+    sender.hand("bytes for nobody");
+    if (!sender.push_now())
+      sender.release();
+    sender.wait_progress(10);
+  }
+  EXPECT_TRUE(sender.lost());
+  EXPECT_TRUE(sender.hand(std::string(200000, 'y')));
+  EXPECT_TRUE(sender.push_now());
+  EXPECT_TRUE(sender.has_room());
+}
+
+// Stopping while the thread waits for room: it ends at once (no thread left behind) and
+// what waited never reaches the line.
+TEST(LineSender, StopDropsWhatWaitsAndEndsTheThread) {
+  const int before = threads_now();
+  Pair pair;
+  std::size_t handed = 0;
+  {
+    Sender sender(pair.fd[0], true);
+    EXPECT_EQ(before + 1, threads_now());
+    const std::string piece(4000, 'z');
+    while (handed < 200000 && sender.hand(piece))
+      handed += piece.size();
+    sender.release(); // the thread now waits for room
+    const auto started = Clock::now();
+    sender.stop();
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
+    EXPECT_EQ(before, threads_now());
+    EXPECT_TRUE(sender.hand(piece)); // taken and dropped: no thread to write it
+    EXPECT_TRUE(sender.push_now());
+  }
+  const std::size_t arrived = read_now(pair.fd[1]).size();
+  EXPECT_LT(arrived, handed / 2);
+  EXPECT_EQ(before, threads_now());
+}
+
+} // namespace
