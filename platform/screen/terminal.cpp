@@ -9,6 +9,7 @@
 #include "platform/screen/screen_model.h"
 #include "platform/screen/terminal_type.h"
 
+#include <algorithm>
 #include <climits>
 #include <clocale>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <curses.h>
 #include <cwchar>
+#include <iterator>
 #include <langinfo.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -173,14 +175,27 @@ void paint_too_small_notice(int row) {
   wattr_set(stdscr, A_NORMAL, 0, nullptr);
 }
 
+// The curses character of each attribute with a blank, made once per palette: a cell's
+// character is its attribute's with the glyph in place of the blank.
+cchar_t attr_blank[256];
+bool attr_blank_made[256] = {};
+
+void forget_attr_blanks() {
+  std::fill(std::begin(attr_blank_made), std::end(attr_blank_made), false);
+}
+
 // The curses character of one cell.
 cchar_t curses_cell(const screen_model::Cell &cell) {
-  wchar_t wc[2] = {static_cast<wchar_t>(cp437::to_unicode(cell.ch)), 0};
-  attr_t attrs = A_NORMAL;
-  short pair = 0;
-  curses_attr(cell.attr, attrs, pair);
-  cchar_t cc;
-  setcchar(&cc, wc, attrs, pair, nullptr);
+  if (!attr_blank_made[cell.attr]) {
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+    curses_attr(cell.attr, attrs, pair);
+    const wchar_t blank[2] = {L' ', 0};
+    setcchar(&attr_blank[cell.attr], blank, attrs, pair, nullptr);
+    attr_blank_made[cell.attr] = true;
+  }
+  cchar_t cc = attr_blank[cell.attr];
+  cc.chars[0] = static_cast<wchar_t>(cp437::to_unicode(cell.ch));
   return cc;
 }
 
@@ -312,6 +327,7 @@ bool open() {
   scrollok(stdscr, FALSE);
   curs_set(cursor_visible ? 1 : 0);
   set_up_colours();
+  forget_attr_blanks();
   add_terminfo_keys();
   const char *leave = tigetstr("rmcup");
   alternate_screen = leave && leave != reinterpret_cast<char *>(-1) && *leave;
