@@ -93,7 +93,10 @@ CommandResult run_command(std::string_view argument_text, Console console) {
   } else {
     spawned = process::spawn_and_wait(r.host, words, process::StandardFiles::captured,
                                       local_screen::dos_console_write, handover);
-    local_screen::refresh_now();
+    // What the child wrote is drawn as any output is: at once when the last draw is a
+    // redraw interval old (a long job), else with the next output or before the next
+    // wait for a key, so that a short job costs the terminal no frame of its own.
+    local_screen::refresh();
   }
   return CommandResult{spawned.start_error, spawned.exit_code};
 }

@@ -174,21 +174,46 @@ Resolved resolve(std::string_view dos_name) {
     base = current_drive_root();
   }
 
-  bool looking = true; // while every component so far exists
-  std::size_t i = 0;
-  while (i < rest.size()) {
+  std::vector<std::string_view> comps;
+  for (std::size_t i = 0; i < rest.size();) {
     while (i < rest.size() && is_separator(rest[i]))
       ++i;
     std::size_t j = i;
     while (j < rest.size() && !is_separator(rest[j]))
       ++j;
-    if (j == i)
-      break;
-    std::string_view comp = rest.substr(i, j - i);
+    if (j > i)
+      comps.push_back(rest.substr(i, j - i));
     i = j;
+  }
+  // A name that exists as given (the usual case) is itself: every folder on its way
+  // exists with the case given, so the walk below would keep each component as it is.
+  // One look at the whole path then stands for a look at each component; a missing
+  // name in a folder that exists as given needs only its last component found.
+  std::string whole = base;
+  for (std::string_view comp : comps)
+    whole = joined(whole, comp);
+  std::size_t known = 0;     // components known to exist as given
+  bool last_missing = false; // the last one is known not to
+  if (!comps.empty() && exists(whole)) {
+    known = comps.size();
+    base = whole;
+  } else if (comps.size() > 1) {
+    std::string parent = base;
+    for (std::size_t k = 0; k + 1 < comps.size(); ++k)
+      parent = joined(parent, comps[k]);
+    if (exists(parent)) {
+      known = comps.size() - 1;
+      last_missing = true;
+      base = parent;
+    }
+  }
+
+  bool looking = true; // while every component so far exists
+  for (std::size_t k = known; k < comps.size(); ++k) {
+    const std::string_view comp = comps[k];
     std::string name(comp);
     if (looking && comp != "." && comp != "..") {
-      if (!exists(joined(base, comp))) {
+      if ((k + 1 == comps.size() && last_missing) || !exists(joined(base, comp))) {
         std::string found;
         if (find_in_any_case(base, comp, found))
           name = found;

@@ -2,7 +2,13 @@
 // is a longest stretch of differing cells within one row, in row and then column order.
 #include "platform/screen/screen_diff.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace screen_diff {
+
+// Rows are compared as bytes: a cell is its two bytes and nothing else.
+static_assert(std::has_unique_object_representations_v<screen_model::Cell>);
 
 Changes changes(const screen_model::Screen *before, const screen_model::Screen &after) {
   using screen_model::columns;
@@ -19,6 +25,9 @@ Changes changes(const screen_model::Screen *before, const screen_model::Screen &
   out.cursor_moved =
       before->cursor_column != after.cursor_column || before->cursor_row != after.cursor_row;
   for (int r = 0; r < rows; ++r) {
+    // Most rows of a frame are as they were: one comparison of the whole row settles them.
+    if (std::memcmp(before->cells[r], after.cells[r], sizeof(screen_model::Cell) * columns) == 0)
+      continue;
     for (int c = 0; c < columns;) {
       if (before->cells[r][c] == after.cells[r][c]) {
         ++c;

@@ -9,6 +9,7 @@
 #include "platform/screen/screen_model.h"
 #include "platform/screen/terminal_type.h"
 
+#include <algorithm>
 #include <climits>
 #include <clocale>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <curses.h>
 #include <cwchar>
+#include <iterator>
 #include <langinfo.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -173,15 +175,46 @@ void paint_too_small_notice(int row) {
   wattr_set(stdscr, A_NORMAL, 0, nullptr);
 }
 
-void paint_cell(int column, int row, const screen_model::Cell &cell) {
-  wchar_t wc[2] = {static_cast<wchar_t>(cp437::to_unicode(cell.ch)), 0};
-  attr_t attrs = A_NORMAL;
-  short pair = 0;
-  curses_attr(cell.attr, attrs, pair);
-  cchar_t cc;
-  setcchar(&cc, wc, attrs, pair, nullptr);
-  mvwadd_wch(stdscr, row, column,
-             &cc); // the last cell reports ERR (no room to advance) but is drawn
+// The curses character of each attribute with a blank, made once per palette: a cell's
+// character is its attribute's with the glyph in place of the blank.
+cchar_t attr_blank[256];
+bool attr_blank_made[256] = {};
+
+void forget_attr_blanks() {
+  std::fill(std::begin(attr_blank_made), std::end(attr_blank_made), false);
+}
+
+// The curses character of one cell.
+cchar_t curses_cell(const screen_model::Cell &cell) {
+  if (!attr_blank_made[cell.attr]) {
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+    curses_attr(cell.attr, attrs, pair);
+    const wchar_t blank[2] = {L' ', 0};
+    setcchar(&attr_blank[cell.attr], blank, attrs, pair, nullptr);
+    attr_blank_made[cell.attr] = true;
+  }
+  cchar_t cc = attr_blank[cell.attr];
+  cc.chars[0] = static_cast<wchar_t>(cp437::to_unicode(cell.ch));
+  return cc;
+}
+
+// Cells column .. end - 1 of one row. In a UTF-8 locale every glyph of code page 437 is
+// one column wide, so a run goes into the window as one copy of its cells (the cursor
+// does not move, nothing wraps); elsewhere each cell is added as a character, which
+// lets the library stand in for a glyph it cannot show.
+void paint_cells(const screen_model::Screen &now, int row, int column, int end) {
+  if (!is_utf8) {
+    for (int c = column; c < end; ++c) {
+      const cchar_t cc = curses_cell(now.cells[row][c]);
+      mvwadd_wch(stdscr, row, c, &cc); // the last cell reports ERR (no room) but is drawn
+    }
+    return;
+  }
+  cchar_t run[screen_model::columns];
+  for (int c = column; c < end; ++c)
+    run[c - column] = curses_cell(now.cells[row][c]);
+  mvwadd_wchnstr(stdscr, row, column, run, end - column);
 }
 
 // The changed runs of the screen at the terminal's top left, as much as fits; on a
@@ -196,8 +229,8 @@ void paint(const screen_model::Screen &now, const screen_diff::Changes &changes)
     if (run.row >= max_rows)
       continue;
     const int end = run.column + run.length < max_cols ? run.column + run.length : max_cols;
-    for (int c = run.column; c < end; ++c)
-      paint_cell(c, run.row, now.cells[run.row][c]);
+    if (end > run.column)
+      paint_cells(now, run.row, run.column, end);
   }
   if (too_small)
     paint_too_small_notice(LINES - 1);
@@ -294,6 +327,7 @@ bool open() {
   scrollok(stdscr, FALSE);
   curs_set(cursor_visible ? 1 : 0);
   set_up_colours();
+  forget_attr_blanks();
   add_terminfo_keys();
   const char *leave = tigetstr("rmcup");
   alternate_screen = leave && leave != reinterpret_cast<char *>(-1) && *leave;
