@@ -44,15 +44,14 @@ std::string local_call(const std::string &root, const std::string &bin, const st
   const std::string board = root + "/board";
   fs::copy(share + "/velmoran/board", board, fs::copy_options::recursive);
   write_all(board + "/keys", "\rQ\r");
-  test_support::Outcome o =
-      test_support::run({.argv = {bin + "/velmoran", "VELMORAN.CNF", board, "LOCAL"},
-                         .cwd = board,
-                         .env = {{"COMSPEC", bin + "/velmcmd"},
-                                 {"ZELDEBUG", "ON"},
-                                 {"VELMORAN_LOCAL_KEYS", board + "/keys"},
-                                 {"VELMORAN_SCREEN_DUMP", board + "/screen"},
-                                 {"TERM", "dumb"}},
-                         .deadline = std::chrono::seconds(60)});
+  test_support::Outcome o = test_support::run(
+      test_support::door_command({.args = {"VELMORAN.CNF", board, "LOCAL"},
+                                  .dir = board,
+                                  .keys = board + "/keys",
+                                  .screen_dump = board + "/screen",
+                                  .comspec = bin + "/velmcmd",
+                                  .program = bin + "/velmoran",
+                                  .env = {{"ZELDEBUG", "ON"}, {"TERM", "dumb"}}}));
   exit_code = o.status;
   return read_all(board + "/DEBUG.OUT") + o.output;
 }
@@ -163,12 +162,13 @@ TEST_F(Installed, WithoutComspecTheNoteNamesTheVelmcmdBesideTheDoor) {
   const std::string board = scratch->root + "/nocomspec";
   fs::copy(prefix + "/share/velmoran/board", board, fs::copy_options::recursive);
   write_all(board + "/keys", "\r");
-  test_support::Outcome o =
-      test_support::run({.argv = {prefix + "/bin/velmoran", "VELMORAN.CNF", board, "LOCAL"},
-                         .cwd = board,
-                         .env = {{"VELMORAN_LOCAL_KEYS", board + "/keys"}},
-                         .unset = {"COMSPEC"},
-                         .join_stderr = false});
+  test_support::Command c = test_support::door_command({.args = {"VELMORAN.CNF", board, "LOCAL"},
+                                                        .dir = board,
+                                                        .keys = board + "/keys",
+                                                        .program = prefix + "/bin/velmoran",
+                                                        .unset = {"COMSPEC"}});
+  c.join_stderr = false;
+  test_support::Outcome o = test_support::run(c);
   EXPECT_EQ(1, o.status);
   EXPECT_TRUE(has(o.error, "velmoran: COMSPEC is not set: set COMSPEC to the door's command "
                            "interpreter velmcmd (COMSPEC=" +

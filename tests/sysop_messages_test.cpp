@@ -21,20 +21,10 @@ Started start_door(const Board &b, std::vector<std::string> args,
   const std::string keys = b.dir + "/keys", dump = b.dir + "/screen.txt";
   unlink(keys.c_str());
   mkfifo(keys.c_str(), 0600);
-  test_support::Command c{.argv = {door_program()},
-                          .cwd = b.dir,
-                          .env = {{"COMSPEC", interpreter()},
-                                  {"VELMORAN_LOCAL_KEYS", keys},
-                                  {"VELMORAN_SCREEN_DUMP", dump}},
-                          .unset = unset,
-                          .input = std::move(input),
-                          .join_stderr = false,
-                          .deadline = std::chrono::seconds(60)};
-  c.argv.insert(c.argv.end(), args.begin(), args.end());
-  for (auto &[k, v] : env)
-    c.env[k] = v;
-  for (const std::string &k : unset)
-    c.env.erase(k);
+  test_support::Command c = test_support::door_command(
+      {.args = args, .dir = b.dir, .keys = keys, .screen_dump = dump, .env = env, .unset = unset});
+  c.input = std::move(input);
+  c.join_stderr = false;
   test_support::Process door = test_support::start(c);
   // A door that ends before it reads a key never opens the FIFO: the wait ends there.
   struct sigaction ignore {
