@@ -106,9 +106,12 @@ bool Sender::has_room() {
 bool Sender::wait_progress(int ms) {
   std::unique_lock<std::mutex> lock(mutex_);
   const std::uint64_t written = written_, given_up = given_up_;
-  return moved_.wait_for(lock, std::chrono::milliseconds(ms < 0 ? 0 : ms), [&] {
-    return written_ != written || given_up_ != given_up || lost_ || chunks_.empty();
+  // The waiter is woken once, when nothing waits any more, rather than at each write
+  // the line takes: the door can hand nothing new before then anyway.
+  const bool settled = moved_.wait_for(lock, std::chrono::milliseconds(ms < 0 ? 0 : ms), [&] {
+    return given_up_ != given_up || lost_ || chunks_.empty();
   });
+  return settled || written_ != written;
 }
 
 void Sender::stop() {
@@ -174,8 +177,7 @@ Sender::Step Sender::write_waiting() {
           return Step::all_out;
         }
       }
-      moved_.notify_all();
-      continue;
+      continue; // waiters wait for the end of the queue, not for each write
     }
     if (n < 0 && errno == EINTR)
       continue;

@@ -51,8 +51,8 @@ public:
   bool releasing(); // the thread has bytes to write
   bool lost() const { return lost_; }
   bool has_room(); // hand() would take bytes now
-  // Waits up to ms until bytes have gone out, everything has, or the line is lost: true
-  // unless the time passed with nothing moving.
+  // Waits up to ms until everything has gone out, what waited was dropped or the line is
+  // lost: true unless the time passed with nothing moving.
   bool wait_progress(int ms);
   // Ends the thread at once; what waits is dropped.
   void stop();
