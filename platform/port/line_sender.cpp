@@ -160,8 +160,12 @@ Sender::Step Sender::write_waiting() {
       front = &chunks_.front();
       done = front_done_;
     }
-    const long n = line_io::put(fd_, socket_, std::string_view(*front).substr(done));
+    const std::string_view rest = std::string_view(*front).substr(done);
+    const long n = line_io::put(fd_, socket_, rest);
     if (n > 0) {
+      // A write the line took only part of found its buffer full: the next waits for
+      // room rather than trying at once for nothing.
+      const bool full = std::size_t(n) < rest.size();
       {
         std::lock_guard<std::mutex> lock(mutex_);
         front_done_ += std::size_t(n);
@@ -177,6 +181,8 @@ Sender::Step Sender::write_waiting() {
           return Step::all_out;
         }
       }
+      if (full)
+        return Step::full;
       continue; // waiters wait for the end of the queue, not for each write
     }
     if (n < 0 && errno == EINTR)
