@@ -300,7 +300,7 @@ struct DescriptorLine final : endpoint::Endpoint {
         continue;
       }
       signals::run_handler_requests(); // a request a signal left must not wait on the line
-      if (!wait_writable(write_wait_ms) && ++idle >= write_idle_waits)
+      if (!wait_line(write_wait_ms, true) && ++idle >= write_idle_waits)
         return; // a line that takes nothing for this long is given up
     }
   }
@@ -314,11 +314,15 @@ struct DescriptorLine final : endpoint::Endpoint {
     return push();
   }
 
-  bool wait_writable(int ms) override {
+  bool wait_writable(int ms) override { return wait_line(ms, false); }
+
+  // Waits up to ms for the line to take bytes: with the sender writing, until its queue
+  // is empty (for_room: has room for more gatherings).
+  bool wait_line(int ms, bool for_room) {
     if (gone || out_fd < 0)
       return false;
     if (sender && sender->releasing()) {
-      const bool moved = sender->wait_progress(ms);
+      const bool moved = sender->wait_progress(ms, for_room);
       return !found_gone() && moved;
     }
     pollfd p{out_fd, POLLOUT, 0};

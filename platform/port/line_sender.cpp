@@ -103,12 +103,15 @@ bool Sender::has_room() {
   return lost_ || waiting_ < hand_limit;
 }
 
-bool Sender::wait_progress(int ms) {
+bool Sender::wait_progress(int ms, bool for_room) {
   std::unique_lock<std::mutex> lock(mutex_);
   const std::uint64_t written = written_, given_up = given_up_;
-  return moved_.wait_for(lock, std::chrono::milliseconds(ms < 0 ? 0 : ms), [&] {
-    return written_ != written || given_up_ != given_up || lost_ || chunks_.empty();
+  // The waiter is woken once, when nothing (or little enough) waits any more, rather than
+  // at each write the line takes.
+  const bool settled = moved_.wait_for(lock, std::chrono::milliseconds(ms < 0 ? 0 : ms), [&] {
+    return given_up_ != given_up || lost_ || chunks_.empty() || (for_room && waiting_ <= room_mark);
   });
+  return settled || written_ != written;
 }
 
 void Sender::stop() {
@@ -157,10 +160,16 @@ Sender::Step Sender::write_waiting() {
       front = &chunks_.front();
       done = front_done_;
     }
-    const long n = line_io::put(fd_, socket_, std::string_view(*front).substr(done));
+    const std::string_view rest = std::string_view(*front).substr(done);
+    const long n = line_io::put(fd_, socket_, rest);
     if (n > 0) {
+      // A write the line took only part of found its buffer full: the next waits for
+      // room rather than trying at once for nothing.
+      const bool full = std::size_t(n) < rest.size();
+      bool room_came; // a waiter for room has it now
       {
         std::lock_guard<std::mutex> lock(mutex_);
+        room_came = waiting_ > room_mark && waiting_ - std::size_t(n) <= room_mark;
         front_done_ += std::size_t(n);
         waiting_ -= std::size_t(n);
         written_ += std::uint64_t(n);
@@ -174,8 +183,11 @@ Sender::Step Sender::write_waiting() {
           return Step::all_out;
         }
       }
-      moved_.notify_all();
-      continue;
+      if (room_came)
+        moved_.notify_all();
+      if (full)
+        return Step::full;
+      continue; // other waiters wait for the end of the queue, not for each write
     }
     if (n < 0 && errno == EINTR)
       continue;

@@ -16,6 +16,9 @@ namespace line_sender {
 
 // Bytes queued and not yet on the line are never more than this and one gathering.
 constexpr std::size_t hand_limit = 65536;
+// A waiter for room (wait_progress's for_room) is woken once no more than this waits, so
+// that the door hands the next gatherings while the line still has the rest to take.
+constexpr std::size_t room_mark = hand_limit / 2;
 // The door's writes are gathered until this many bytes wait, then written: a long
 // display is a few large writes rather than one per text.
 constexpr std::size_t gather_limit = 16384;
@@ -51,9 +54,10 @@ public:
   bool releasing(); // the thread has bytes to write
   bool lost() const { return lost_; }
   bool has_room(); // hand() would take bytes now
-  // Waits up to ms until bytes have gone out, everything has, or the line is lost: true
-  // unless the time passed with nothing moving.
-  bool wait_progress(int ms);
+  // Waits up to ms until everything has gone out (for_room: until no more than room_mark
+  // bytes wait), what waited was dropped or the line is lost: true unless the time passed
+  // with nothing moving.
+  bool wait_progress(int ms, bool for_room = false);
   // Ends the thread at once; what waits is dropped.
   void stop();
 
