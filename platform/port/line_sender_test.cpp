@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -67,15 +70,24 @@ std::string read_now(int fd) {
   }
 }
 
-int threads_now() {
-  int n = 0;
-  DIR *d = opendir("/proc/self/task");
-  if (!d)
-    return -1;
-  while (dirent *e = readdir(d))
-    n += e->d_name[0] != '.';
-  closedir(d);
-  return n;
+// The process's threads by their ids. A sanitizer may start a thread of its own at any
+// moment, so the tests look for the sender's thread by id rather than count them.
+std::set<std::string> threads_now() {
+  std::set<std::string> ids;
+  if (DIR *d = opendir("/proc/self/task")) {
+    while (dirent *e = readdir(d))
+      if (e->d_name[0] != '.')
+        ids.insert(e->d_name);
+    closedir(d);
+  }
+  return ids;
+}
+
+// What is in a and not in b.
+std::set<std::string> minus(const std::set<std::string> &a, const std::set<std::string> &b) {
+  std::set<std::string> left;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(left, left.end()));
+  return left;
 }
 
 std::string numbered(std::size_t size) {
@@ -168,12 +180,14 @@ TEST(LineSender, APeerThatClosesMarksTheLineLost) {
 // Stopping while the thread waits for room: it ends at once (no thread left behind) and
 // what waited never reaches the line.
 TEST(LineSender, StopDropsWhatWaitsAndEndsTheThread) {
-  const int before = threads_now();
+  const std::set<std::string> before = threads_now();
   Pair pair;
   std::size_t handed = 0;
+  std::set<std::string> ended;
   {
     Sender sender(pair.fd[0], true);
-    EXPECT_EQ(before + 1, threads_now());
+    const std::set<std::string> running = threads_now();
+    EXPECT_FALSE(minus(running, before).empty()) << "no thread started";
     const std::string piece(4000, 'z');
     while (handed < 200000 && sender.hand(piece))
       handed += piece.size();
@@ -181,13 +195,15 @@ TEST(LineSender, StopDropsWhatWaitsAndEndsTheThread) {
     const auto started = Clock::now();
     sender.stop();
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
-    EXPECT_EQ(before, threads_now());
+    ended = minus(running, threads_now());
+    EXPECT_EQ(1u, ended.size()) << "the sender's thread did not end";
+    EXPECT_TRUE(minus(ended, minus(running, before)).empty()) << "a thread older than it ended";
     EXPECT_TRUE(sender.hand(piece)); // taken and dropped: no thread to write it
     EXPECT_TRUE(sender.push_now());
   }
   const std::size_t arrived = read_now(pair.fd[1]).size();
   EXPECT_LT(arrived, handed / 2);
-  EXPECT_EQ(before, threads_now());
+  EXPECT_TRUE(minus(ended, threads_now()) == ended) << "the sender's thread came back";
 }
 
 } // namespace
