@@ -225,15 +225,22 @@ Outcome run(const Command &c) {
 
 namespace {
 
-// In a forked child: becomes the program, or ends with 127.
-[[noreturn]] void exec_words(const std::vector<std::string> &argv) {
-  std::vector<char *> args;
-  for (const std::string &a : argv)
-    args.push_back(const_cast<char *>(a.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
-}
+// A program's words and environment made ready before a fork: a child of a process with
+// threads may only make async-signal-safe calls (another thread may have held the allocator
+// or the environment's lock at the fork, and the child would wait on it for ever).
+struct ReadyExec {
+  std::vector<std::string> args, env;
+  std::vector<char *> argv, envp;
+  ReadyExec(const std::vector<std::string> &words, const std::map<std::string, std::string> &set)
+      : args(words), env(environment_of({.argv = words, .env = set})), argv(pointers(args)),
+        envp(pointers(env)) {}
+  // In the forked child: becomes the program, or ends with 127.
+  [[noreturn]] void exec() {
+    if (argv[0])
+      execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+};
 
 } // namespace
 
@@ -271,6 +278,7 @@ std::string shell_line(const Command &c, const std::string &assignments) {
 }
 
 pid_t start_on(const std::vector<std::string> &argv, int fd, const std::string &dir) {
+  ReadyExec ready(argv, {});
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fd, 0);
@@ -279,13 +287,14 @@ pid_t start_on(const std::vector<std::string> &argv, int fd, const std::string &
     dup2(null_fd, 2);
     if (chdir(dir.c_str()) != 0)
       _exit(126);
-    exec_words(argv);
+    ready.exec();
   }
   return pid;
 }
 
 pid_t start_on_terminal(const std::vector<std::string> &argv, const std::string &tty,
                         const std::string &term) {
+  ReadyExec ready(argv, {{"TERM", term}});
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -293,8 +302,7 @@ pid_t start_on_terminal(const std::vector<std::string> &argv, const std::string 
     ioctl(fd, TIOCSCTTY, 0);
     for (int to : {0, 1, 2})
       dup2(fd, to);
-    setenv("TERM", term.c_str(), 1);
-    exec_words(argv);
+    ready.exec();
   }
   return pid;
 }
