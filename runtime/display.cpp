@@ -11,6 +11,8 @@
 #include "runtime/core/port.h"
 #include "runtime/debug_log.h"
 
+#include <algorithm>
+
 namespace display {
 
 Local local;
@@ -168,6 +170,30 @@ void new_line() {
 void display_line(std::string_view text) {
   display_text(text);
   new_line();
+}
+
+bool lines_whole() {
+  return !copied_locally() || local_screen::lines_whole();
+}
+
+void display_lines(std::string_view lines, int count) {
+  poll_keyboard();
+  if (output_cancelled()) {
+    // A cancel at the first line's look stops after that line, as one at a time.
+    lines = lines.substr(0, lines.find('\n') + 1);
+    count = 1;
+  }
+  if (!call_state::local_caller)
+    port::com_send_whole(lines);
+  debug_log::write(lines);
+  if (call_values::printer_echo)
+    pcboard_io::print_text(lines);
+  if (copied_locally())
+    local_screen::console_lines(lines);
+  if (local.line_count >= 0 && local.line_count < lines_cancelled - 1)
+    local.line_count = std::int16_t(std::min(local.line_count + count, lines_cancelled - 1));
+  if (local.hooks.carrier_check)
+    local.hooks.carrier_check();
 }
 
 void clear_screen() {

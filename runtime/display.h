@@ -66,6 +66,14 @@ void beep();
 // CR LF, counts the line, checks the carrier.
 void new_line();
 void display_line(std::string_view text);
+// Whole lines at once, each "TEXT\r\n": what display_line(TEXT) for each would send,
+// show and count, with one look at the keyboard and one carrier check for them all (a
+// cancel at that look ends them after the first, as it would one line at a time).
+// TEXT is plain characters and whole colour sequences that fit on the row from the
+// cursor, and the line takes them now (port::send_room); only when lines_whole() says so.
+void display_lines(std::string_view lines, int count);
+// Whether the local copy takes whole lines now (see local_screen::lines_whole).
+bool lines_whole();
 // The door's own clear: erase the screen, then home the cursor. Terminals of the xterm
 // family leave the cursor where it was on ESC [2J, so without the home every screen
 // after a clear would be drawn from wherever the last one ended. Display files pass as

@@ -16,6 +16,7 @@
 #include "runtime/time_limits.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace pager {
@@ -32,6 +33,7 @@ constexpr char esc = 27;
 constexpr char ctrl_z = 26;
 constexpr std::size_t file_line_max = 90;
 constexpr std::size_t file_block = 32768; // a 2 MB screen file in 64 reads
+constexpr std::size_t whole_max = 16384;  // bytes of whole lines sent at once
 
 // The caller is still on the line: at the local keyboard, or the carrier holds.
 bool line_up() {
@@ -46,6 +48,16 @@ bool file_stops(int mode) {
   if (mode == 2 && call_state::call_lost)
     return display::output_cancelled() || !line_up();
   return check_more();
+}
+
+// How many lines may be shown before the next look for "More:" without one falling due
+// between them: the page's lines left, or no limit when no pause can come.
+int lines_before_more() {
+  const char e = call_values::entry_code;
+  const int page = pcboard_io::pcb_user.page_length;
+  if (e == 'g' || e == 'k' || e == 'e' || page <= 10 || display::line_count < 0)
+    return 1 << 30;
+  return std::max(0, page - display::line_count);
 }
 
 } // namespace
@@ -115,6 +127,82 @@ int run_end(const unsigned char *block, int from, int limit) {
   return int(end - block);
 }
 
+// The lines shown at once: [from, end) of the block, count of them.
+struct WholeLines {
+  int end = 0, count = 0;
+};
+
+// Whether text (a line without its CR) is shown the same whether it goes alone or with
+// others at once: plain characters and whole colour sequences only, no macro, short of
+// the file line's limit, and no wider than room columns. An ESC [ ... J or ESC [ u line
+// (which frees the status rows) is neither.
+// How many bytes from `from` are characters that show as they are: none below a space,
+// no '$'. Looked at eight at a time: a byte below 0x20 borrows into its top bit where
+// its own top bit was clear, and so does a zero byte of the word xor '$'.
+std::size_t shown_as_is(std::string_view text, std::size_t from) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, tops = ones * 0x80;
+  std::size_t i = from;
+  for (std::uint64_t w; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&w, text.data() + i, 8);
+    const std::uint64_t dollars = w ^ (ones * '$');
+    if ((((w - ones * 0x20) & ~w) | ((dollars - ones) & ~dollars)) & tops)
+      break;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x20 && text[i] != '$')
+    ++i;
+  return i - from;
+}
+
+bool plain_line(std::string_view text, int room) {
+  if (text.size() >= file_line_max)
+    return false;
+  int width = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t run = shown_as_is(text, i);
+    width += int(run);
+    i += run;
+    if (i == text.size())
+      break;
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == esc) {
+      std::size_t k = i + 1;
+      if (k >= text.size() || text[k] != '[')
+        return false;
+      while (++k < text.size() && ((text[k] >= '0' && text[k] <= '9') || text[k] == ';')) {
+      }
+      if (k >= text.size() || text[k] != 'm')
+        return false;
+      i = k;
+      continue;
+    }
+    return false; // a control code or a macro's '$'
+  }
+  return width <= room;
+}
+
+// The whole lines ("TEXT\r\n", each plain) from `from` in the block, up to most of them
+// and at most max_bytes: what display_lines can take as one. The first line starts at
+// the cursor's column; the others at the row's start.
+WholeLines whole_lines(const unsigned char *block, int from, int got, int most,
+                       std::size_t max_bytes) {
+  WholeLines run{from, 0};
+  const char *text = reinterpret_cast<const char *>(block);
+  int room = 80 - local_screen::cursor_column(); // 79 from the first column
+  while (run.count < most) {
+    const void *cr = std::memchr(text + run.end, '\r', std::size_t(got - run.end));
+    if (!cr)
+      break;
+    const int at = int(static_cast<const char *>(cr) - text);
+    if (at + 1 >= got || text[at + 1] != '\n' || std::size_t(at + 2 - from) > max_bytes ||
+        !plain_line(std::string_view(text + run.end, std::size_t(at - run.end)), room))
+      break;
+    run.end = at + 2;
+    ++run.count;
+    room = 79;
+  }
+  return run;
+}
+
 } // namespace
 
 void display_file(std::string_view name, int mode) {
@@ -143,6 +231,23 @@ void display_file(std::string_view name, int mode) {
     }
     for (int i = 0; i < got && !ended; ++i) {
       display::last_colour.clear(); // colours are always sent again after file text
+      if (line.empty() && mode != 2 && block[i] != '\n') {
+        // Plain whole lines the line takes now go out as one, with the checks made
+        // once for them: the same bytes, screen and count as one line at a time.
+        const int most = lines_before_more();
+        const WholeLines run =
+            most >= 2 && display::lines_whole()
+                ? whole_lines(block, i, got, most, std::min(port::send_room(), whole_max))
+                : WholeLines{};
+        if (run.count >= 2) {
+          display::display_lines(
+              std::string_view(reinterpret_cast<const char *>(block + i), std::size_t(run.end - i)),
+              run.count);
+          i = run.end - 1;
+          ended = file_stops(mode);
+          continue;
+        }
+      }
       const char b = char(block[i]);
       switch (b) {
       case '\n':

@@ -4,6 +4,8 @@
 
 #include "common/pcboard_records.h"
 #include "platform/port/endpoint.h"
+#include "platform/screen/ansi_console.h"
+#include "platform/screen/screen_model.h"
 #include "runtime/call_values.h"
 #include "runtime/chat_shell.h"
 #include "runtime/core/call_state.h"
@@ -12,6 +14,7 @@
 #include "runtime/fake_call_for_tests.h"
 #include "runtime/input.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -296,3 +299,83 @@ TEST_F(Pager, LocalKeysDuringAFileAreKeptOrStopIt) {
 }
 
 } // namespace
+
+// What a file display left: the caller's bytes, the local screen, the count and colour.
+struct Shown {
+  std::string sent, screen;
+  std::int16_t line_count;
+  std::uint8_t attribute;
+  std::size_t writes;
+  bool operator==(const Shown &o) const {
+    return sent == o.sent && screen == o.screen && line_count == o.line_count &&
+           attribute == o.attribute;
+  }
+};
+
+// Whole lines sent at once (when the line has room) leave the caller, the local screen
+// and the count exactly as one line at a time (no room), whatever the lines hold and
+// wherever the cursor, the region and the page stand.
+TEST_F(Pager, LinesAtOnceLeaveWhatOneAtATimeLeaves) {
+  auto lines = [](int n, const std::string &first = "") {
+    // Some colours build on the ones before them (bold, blink, a background), some reset.
+    static const char *const colours[] = {"1;33", "0;36", "5", "1;37;44", "33", "", "7", "0"};
+    std::string t = first;
+    for (int i = 0; i < n; ++i)
+      t += "\x1b[" + std::string(colours[i % 8]) + "mLine " + std::to_string(i) +
+           std::string(std::size_t(i % 50), '=') + "\r\n";
+    return t;
+  };
+  const std::string mixed = lines(40) + "cost $NAME$ here\r\n" + std::string(85, 'w') + "\r\n" +
+                            "tab\there\r\n\x1b[2J\x1b[1;1Hdrawn\r\n" + "bare\nlf\r\n" +
+                            "cr only\rnext\r\n" + "\x1b[1;33" + lines(30) + "\x1b[7m";
+  struct Case {
+    const char *what;
+    std::string text;
+    int row, column, region;
+    bool status;
+    int page;
+    std::int16_t count;
+  } cases[] = {
+      {"a long scroll under the status rows", lines(300), 1, 1, 23, true, 0, 0},
+      {"a few lines from mid-screen", lines(10), 12, 30, 25, false, 0, 0},
+      {"just over a screenful", lines(26), 1, 1, 23, true, 0, 0},
+      {"from the region's last row", lines(40), 23, 1, 23, true, 0, 0},
+      {"a full-screen region", lines(60), 25, 1, 25, false, 0, 0},
+      {"lines that must go one at a time", mixed, 5, 1, 23, true, 0, 0},
+      {"a page of 24 with More", lines(100), 1, 1, 23, true, 24, 3},
+      {"non-stop", lines(100), 1, 1, 23, true, 24, display::lines_non_stop},
+      {"a line cut at 90 bytes", std::string(95, 'x') + "\r\n" + lines(40), 2, 1, 23, true, 0, 0},
+  };
+  auto show = [&](const Case &c, std::size_t room, bool direct = false) {
+    TearDown();
+    line = {};
+    SetUp();
+    call_state::bios_driver = !direct;
+    line.room = room;
+    line.received = std::string(10, '\r'); // Enter at every "More:"
+    pcboard_io::pcb_user.page_length = std::uint8_t(c.page);
+    local_screen::status_shown = c.status;
+    local_screen::set_region_bottom(c.region);
+    local_screen::set_cursor(c.column, c.row);
+    display::set_line_count_for_tests(c.count);
+    pager::display_file(write_file("F", c.text), 1);
+    return Shown{line.sent, screen_model::dump(), display::line_count, ansi_console::attribute(),
+                 line.pieces.size()};
+  };
+  for (const Case &c : cases) {
+    const Shown one = show(c, 0), whole = show(c, std::size_t(-1));
+    EXPECT_TRUE(whole == one) << c.what << "\nat once:\n"
+                              << whole.screen << "\none at a time:\n"
+                              << one.screen << "\nthe bytes sent " << whole.sent.size() << " and "
+                              << one.sent.size() << ", first differing at "
+                              << std::mismatch(whole.sent.begin(), whole.sent.end(),
+                                               one.sent.begin(), one.sent.end())
+                                         .first -
+                                     whole.sent.begin();
+    EXPECT_LT(whole.writes * 2, one.writes) << c.what << ": the lines did not go at once";
+    // The direct driver's queue, empty at each look, hands them on the same way.
+    const Shown queued = show(c, std::size_t(-1), true);
+    EXPECT_TRUE(queued == one) << c.what << " (direct driver)";
+    EXPECT_LT(queued.writes * 2, one.writes) << c.what << " (direct driver)";
+  }
+}

@@ -49,6 +49,9 @@ struct Endpoint {
     (void)ms;
     return true;
   }
+  // How many bytes write is sure to take now without waiting; 0 when it cannot say (the
+  // default) or the line is full.
+  virtual std::size_t send_room() { return 0; }
   // Bytes the caller sent that the endpoint has read and not yet handed on: read gives
   // them without asking the line.
   virtual std::size_t buffered() const { return 0; }
@@ -90,6 +93,7 @@ struct FakeEndpoint final : Endpoint {
   bool flush() override;
   bool wait_writable(int) override { return carrier && room > 0; }
   std::size_t buffered() const override { return received.size(); }
+  std::size_t send_room() override { return carrier ? room : 0; }
   void raise_dtr() override { ++dtr_raised; }
 
 private:

@@ -274,12 +274,27 @@ struct DescriptorLine final : endpoint::Endpoint {
       return bytes.size();
     take_back();
     std::size_t taken = 0;
+    // Untranslated text goes in large pieces, as in write.
+    const std::size_t step = plain() && sender ? line_sender::gather_limit : piece_size;
     while (taken < bytes.size() && push()) {
-      std::string_view piece = bytes.substr(taken, piece_size);
+      std::string_view piece = bytes.substr(taken, step);
       put_piece(piece);
       taken += piece.size();
     }
     return found_gone() ? bytes.size() : taken;
+  }
+
+  // What write takes now without waiting: the sender's room, a quarter of it for a translating
+  // stack (a character may grow to three bytes and more); a serial line's driver says
+  // nothing (its output is written as it is sent).
+  std::size_t send_room() override {
+    if (gone || out_fd < 0)
+      return line_sender::gather_limit; // taken and dropped
+    take_back();
+    if (!sender)
+      return 0;
+    const std::size_t room = sender->room();
+    return plain() ? room : room / 4;
   }
 
   // Every byte is taken: gathered in the sender's queue while there is room, waited for

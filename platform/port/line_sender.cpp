@@ -98,6 +98,13 @@ bool Sender::releasing() {
   return due_;
 }
 
+std::size_t Sender::room() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (lost_ || stopping_)
+    return gather_limit;
+  return waiting_ < hand_limit ? gather_limit : 0;
+}
+
 bool Sender::has_room() {
   std::lock_guard<std::mutex> lock(mutex_);
   return lost_ || waiting_ < hand_limit;

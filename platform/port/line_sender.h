@@ -54,6 +54,9 @@ public:
   bool releasing(); // the thread has bytes to write
   bool lost() const { return lost_; }
   bool has_room(); // hand() would take bytes now
+  // Bytes that one hand is sure to take now: a gathering's worth while the queue has room
+  // (hand_limit), else none; a lost or stopping line takes everything.
+  std::size_t room();
   // Waits up to ms until everything has gone out (for_room: until no more than room_mark
   // bytes wait), what waited was dropped or the line is lost: true unless the time passed
   // with nothing moving.

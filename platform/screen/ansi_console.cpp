@@ -494,4 +494,55 @@ void write(std::string_view bytes) {
   write(door_parser, screen_model::door_screen(), bytes);
 }
 
+bool idle() {
+  return door_parser.state == ground;
+}
+
+namespace {
+
+// Whether a colour sequence's values (between ESC [ and m) hold a 0 (or an empty value)
+// among those applied one by one: the colour after it does not depend on the colour
+// before the sequence.
+bool resets_colour(std::string_view values) {
+  std::size_t index = 0;
+  bool digits = false, nonzero = false;
+  for (const char b : values) {
+    if (b == ';') {
+      if (!nonzero)
+        return true;
+      if (++index >= max_params - 1)
+        return false; // later values run together into the last one
+      digits = nonzero = false;
+    } else {
+      digits = true;
+      nonzero = nonzero || b != '0';
+    }
+  }
+  return !nonzero || !digits;
+}
+
+} // namespace
+
+void take_colours(std::string_view text) {
+  // Only the last sequence that resets the colour, and those after it, can matter: the
+  // search goes back from the end to it, then the sequences are applied in order.
+  std::size_t from = 0;
+  for (std::size_t i = text.rfind('\x1b'); i != std::string_view::npos;
+       i = i == 0 ? std::string_view::npos : text.rfind('\x1b', i - 1)) {
+    const std::size_t end = colour_sequence_end(text, i);
+    if (end != std::string_view::npos && resets_colour(text.substr(i + 2, end - (i + 2)))) {
+      from = i;
+      break;
+    }
+  }
+  for (std::size_t i = text.find('\x1b', from); i != std::string_view::npos;
+       i = text.find('\x1b', i + 1)) {
+    const std::size_t end = colour_sequence_end(text, i);
+    if (end == std::string_view::npos)
+      continue; // not a colour sequence: the caller gave other text
+    select_rendition_from(door_parser, text.substr(i + 2, end - (i + 2)));
+    i = end;
+  }
+}
+
 } // namespace ansi_console

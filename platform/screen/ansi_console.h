@@ -44,5 +44,11 @@ void reset();
 void write(std::string_view bytes);
 // The attribute text is written in now.
 std::uint8_t attribute();
+// True when the parser is between sequences (not after an ESC or inside ESC [).
+bool idle();
+// Takes the colour sequences of a text of plain characters, CR, LF and whole colour
+// sequences into the parser, as writing it would, without touching the screen: for text
+// that would scroll off the screen before anyone looks at it.
+void take_colours(std::string_view text);
 
 } // namespace ansi_console

@@ -480,6 +480,46 @@ void line_end() {
   refresh();
 }
 
+bool lines_whole() {
+  const int row = screen_model::cursor_row(); // 0-based
+  return ansi_console::idle() && row < region_bottom && !(status_shown && region_bottom > 23);
+}
+
+void console_lines(std::string_view lines) {
+  // Line j goes on row min(r0 + j, bottom); the line feed after it scrolls the region
+  // once the cursor is on its last row. A line is never seen when at least as many
+  // scrolls follow it as its row has rows above and including it: those lines come
+  // first, and only their colours and the cursor's moves are taken.
+  const int bottom = region_bottom - 1, r0 = screen_model::cursor_row();
+  const int n = int(std::count(lines.begin(), lines.end(), '\n'));
+  const int moves = std::max(0, bottom - r0); // line feeds that move the cursor down
+  auto scrolls_after = [&](int j) { return std::max(0, n - std::max(j, moves)); };
+  int unseen = 0;
+  while (unseen < n && scrolls_after(unseen) >= std::min(r0 + unseen, bottom) + 1)
+    ++unseen;
+  // The lines seen start after the unseen ones' last LF, found back from the end.
+  std::size_t at = 0;
+  if (unseen > 0) {
+    at = lines.size();
+    for (int k = n - unseen + 1; k > 0; --k)
+      at = lines.rfind('\n', at - 1);
+    ++at;
+    ansi_console::take_colours(lines.substr(0, at));
+    const int moved = std::min(unseen, moves);
+    if (unseen > moved)
+      screen_model::scroll_up(0, 0, bottom, 79, unseen - moved, screen_attr);
+    screen_model::set_cursor(0, r0 + moved);
+  }
+  while (at < lines.size()) {
+    const std::size_t end = lines.find('\r', at);
+    ansi_console::write(lines.substr(at, end - at));
+    ansi_console::write("\r");
+    bios_screen_write("\n");
+    at = end + 2;
+  }
+  refresh();
+}
+
 // ---- Looking at the screen ----
 
 std::string screen_text() {

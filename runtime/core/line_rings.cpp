@@ -2,6 +2,9 @@
 // and Ctrl-K are never stored; a byte that finds the receive ring full is lost.
 #include "runtime/core/line_rings.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace line_rings {
 
 namespace {
@@ -66,33 +69,50 @@ bool take_received(Rings &r, bool strip, std::uint8_t &b) {
   return true;
 }
 
+// The transmit ring is worked on in whole spans (a display queues a line at a time): at
+// most two copies a call, the ring's end being where it wraps.
 void queue(Rings &r, std::string_view text) {
-  for (char c : text)
-    put(r.tx, std::uint8_t(c));
+  Ring &g = r.tx;
+  std::size_t n = std::min(text.size(), ring_size - g.count); // the rest is lost
+  const char *from = text.data();
+  while (n > 0) {
+    const std::size_t part = std::min(n, ring_size - g.in);
+    std::memcpy(g.bytes.data() + g.in, from, part);
+    g.in = (g.in + part) % ring_size;
+    g.count += part;
+    from += part;
+    n -= part;
+  }
 }
 
 std::string take_sendable(Rings &r) {
-  std::string out;
-  std::uint8_t b;
-  while (!r.output_paused && take(r.tx, b))
-    out += char(b);
+  std::string out = sendable(r);
+  consume(r, out.size());
   return out;
 }
 
 std::string sendable(const Rings &r) {
-  std::string out;
-  if (r.output_paused)
-    return out;
-  out.reserve(r.tx.count);
-  for (std::size_t i = 0; i < r.tx.count; ++i)
-    out += char(r.tx.bytes[(r.tx.out + i) % ring_size]);
+  std::string out(sendable_span(r));
+  if (out.size() < r.tx.count && !r.output_paused)
+    out.append(reinterpret_cast<const char *>(r.tx.bytes.data()), r.tx.count - out.size());
   return out;
 }
 
+std::string_view sendable_span(const Rings &r) {
+  if (r.output_paused)
+    return {};
+  const Ring &g = r.tx;
+  return {reinterpret_cast<const char *>(g.bytes.data() + g.out),
+          std::min(g.count, ring_size - g.out)};
+}
+
 void consume(Rings &r, std::size_t n) {
-  std::uint8_t b;
-  while (n-- > 0 && take(r.tx, b)) {
-  }
+  Ring &g = r.tx;
+  n = std::min(n, g.count);
+  g.out = (g.out + n) % ring_size;
+  g.count -= n;
+  if (g.count == 0)
+    g.in = g.out = 0; // an empty ring starts again at its front, so what comes is one span
 }
 
 void cancel_output(Rings &r) {

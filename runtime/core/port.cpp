@@ -67,13 +67,18 @@ void release_if_gone() {
 void service() {
   take_in();
   line->flush();
-  const std::string out = line_rings::sendable(rings);
-  if (out.empty())
-    return;
-  std::size_t taken = line->write_some(out);
-  if (call_state::hangup_signalled())
-    taken = out.size(); // the call is over: nothing waits for this line any more
-  line_rings::consume(rings, taken);
+  // The ring's bytes go in at most two spans (it may wrap between them).
+  for (int part = 0; part < 2; ++part) {
+    const std::string_view out = line_rings::sendable_span(rings);
+    if (out.empty())
+      return;
+    std::size_t taken = line->write_some(out);
+    if (call_state::hangup_signalled())
+      taken = out.size(); // the call is over: nothing waits for this line any more
+    line_rings::consume(rings, taken);
+    if (taken < out.size())
+      return;
+  }
 }
 
 // One pass of a waiting loop: sleeps until the caller's next byte while output is held,
@@ -184,6 +189,31 @@ void com_send(std::string_view text) {
   take_in(); // a pause, or the byte that resumes, may have come in meanwhile
   line_rings::queue(rings, text);
   service();
+}
+
+std::size_t send_room() {
+  if (!line_in_use())
+    return std::size_t(-1); // nothing is sent
+  if (call_state::bios_driver)
+    return line->send_room(); // its sends go straight to the endpoint
+  service();
+  if (rings.tx.count > 0 || rings.output_paused)
+    return 0;
+  return line->send_room();
+}
+
+void com_send_whole(std::string_view text) {
+  if (!line_in_use() || call_state::bios_driver) {
+    com_send(text); // its sends go straight to the endpoint
+    return;
+  }
+  pause_char = 19;
+  take_in(); // a pause, or the byte that resumes, may have come in meanwhile
+  if (rings.tx.count > 0 || rings.output_paused || line->send_room() < text.size()) {
+    com_send(text);
+    return;
+  }
+  line->write(text);
 }
 
 void com_drain() {

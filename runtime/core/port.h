@@ -18,6 +18,12 @@ extern std::uint8_t pause_char;
 std::string com_open();
 void com_close(); // also leaves bios_driver set, so later calls touch no port
 void com_send(std::string_view text);
+// How many bytes com_send_whole takes now without waiting: none while anything is
+// queued or output is paused; no limit with no line in use.
+std::size_t send_room();
+// Sends text that send_room() said the line takes now: straight to the line, as
+// com_send's queue would have handed it on (with no room it is com_send).
+void com_send_whole(std::string_view text);
 // Sends what is queued; gives up once 100 ms pass with no byte leaving.
 void com_drain();
 void wait_tx_room(); // while more than 2400 bytes are queued: takes bytes in, sends
