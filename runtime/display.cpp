@@ -189,7 +189,7 @@ void display_lines(std::string_view lines, int count) {
   if (call_values::printer_echo)
     pcboard_io::print_text(lines);
   if (copied_locally())
-    local_screen::console_lines(lines);
+    local_screen::console_lines(lines, count);
   if (local.line_count >= 0 && local.line_count < lines_cancelled - 1)
     local.line_count = std::int16_t(std::min(local.line_count + count, lines_cancelled - 1));
   if (local.hooks.carrier_check)

@@ -4,6 +4,7 @@
 
 #include "common/dos_file.h"
 #include "common/short_text.h"
+#include "platform/screen/ansi_console.h"
 #include "platform/screen/local_screen.h"
 #include "runtime/call_values.h"
 #include "runtime/core/call_state.h"
@@ -136,48 +137,11 @@ struct WholeLines {
 // others at once: plain characters and whole colour sequences only, no macro, short of
 // the file line's limit, and no wider than room columns. An ESC [ ... J or ESC [ u line
 // (which frees the status rows) is neither.
-// How many bytes from `from` are characters that show as they are: none below a space,
-// no '$'. Looked at eight at a time: a byte below 0x20 borrows into its top bit where
-// its own top bit was clear, and so does a zero byte of the word xor '$'.
-std::size_t shown_as_is(std::string_view text, std::size_t from) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL, tops = ones * 0x80;
-  std::size_t i = from;
-  for (std::uint64_t w; i + 8 <= text.size(); i += 8) {
-    std::memcpy(&w, text.data() + i, 8);
-    const std::uint64_t dollars = w ^ (ones * '$');
-    if ((((w - ones * 0x20) & ~w) | ((dollars - ones) & ~dollars)) & tops)
-      break;
-  }
-  while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x20 && text[i] != '$')
-    ++i;
-  return i - from;
-}
-
 bool plain_line(std::string_view text, int room) {
-  if (text.size() >= file_line_max)
+  if (text.size() >= file_line_max || text.find('$') != std::string_view::npos)
     return false;
-  int width = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::size_t run = shown_as_is(text, i);
-    width += int(run);
-    i += run;
-    if (i == text.size())
-      break;
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b == esc) {
-      std::size_t k = i + 1;
-      if (k >= text.size() || text[k] != '[')
-        return false;
-      while (++k < text.size() && ((text[k] >= '0' && text[k] <= '9') || text[k] == ';')) {
-      }
-      if (k >= text.size() || text[k] != 'm')
-        return false;
-      i = k;
-      continue;
-    }
-    return false; // a control code or a macro's '$'
-  }
-  return width <= room;
+  const int width = ansi_console::plain_width(text);
+  return width >= 0 && width <= room;
 }
 
 // The whole lines ("TEXT\r\n", each plain) from `from` in the block, up to most of them

@@ -44,6 +44,9 @@ void reset();
 void write(std::string_view bytes);
 // The attribute text is written in now.
 std::uint8_t attribute();
+// The columns a text takes when it holds nothing but characters shown as they are (no
+// control code) and whole colour sequences; -1 when it holds anything else.
+int plain_width(std::string_view text);
 // True when the parser is between sequences (not after an ESC or inside ESC [).
 bool idle();
 // Takes the colour sequences of a text of plain characters, CR, LF and whole colour

@@ -485,13 +485,12 @@ bool lines_whole() {
   return ansi_console::idle() && row < region_bottom && !(status_shown && region_bottom > 23);
 }
 
-void console_lines(std::string_view lines) {
+void console_lines(std::string_view lines, int n) {
   // Line j goes on row min(r0 + j, bottom); the line feed after it scrolls the region
   // once the cursor is on its last row. A line is never seen when at least as many
   // scrolls follow it as its row has rows above and including it: those lines come
   // first, and only their colours and the cursor's moves are taken.
   const int bottom = region_bottom - 1, r0 = screen_model::cursor_row();
-  const int n = int(std::count(lines.begin(), lines.end(), '\n'));
   const int moves = std::max(0, bottom - r0); // line feeds that move the cursor down
   auto scrolls_after = [&](int j) { return std::max(0, n - std::max(j, moves)); };
   int unseen = 0;

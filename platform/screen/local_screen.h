@@ -147,12 +147,12 @@ void dos_console_write(std::string_view bytes);
 // writer, with one look at whether the screen is due to be drawn.
 void line_end();
 
-// Many lines of caller output at once, each "TEXT\r\n" with TEXT plain characters and
-// whole colour sequences that fit on the row from where the cursor is (no wrap): the
-// screen ends as it would after dos_console_write(TEXT) and line_end() for each, but
-// lines that would scroll off before the end are never put into cells (only their
-// colours are taken). Only when lines_whole() says so.
-void console_lines(std::string_view lines);
+// Many lines (count of them) of caller output at once, each "TEXT\r\n" with TEXT plain characters
+// and whole colour sequences that fit on the row from where the cursor is (no wrap): the screen
+// ends as it would after dos_console_write(TEXT) and line_end() for each, but lines that would
+// scroll off before the end are never put into cells (only their colours are taken). Only when
+// lines_whole() says so.
+void console_lines(std::string_view lines, int count);
 // Whether console_lines may be used now: the ANSI console between sequences and the
 // cursor within the region, where no line of output drifts into the status rows.
 bool lines_whole();
