@@ -199,10 +199,15 @@ void display_file(std::string_view name, int mode) {
         // Plain whole lines the line takes now go out as one, with the checks made
         // once for them: the same bytes, screen and count as one line at a time.
         const int most = lines_before_more();
-        const WholeLines run =
-            most >= 2 && display::lines_whole()
-                ? whole_lines(block, i, got, most, std::min(port::send_room(), whole_max))
-                : WholeLines{};
+        WholeLines run;
+        if (most >= 2 && display::lines_whole()) {
+          std::size_t room = port::send_room();
+          if (room == 0) {
+            port::wait_send_room(); // as the line's next send would wait
+            room = port::send_room();
+          }
+          run = whole_lines(block, i, got, most, std::min(room, whole_max));
+        }
         if (run.count >= 2) {
           display::display_lines(
               std::string_view(reinterpret_cast<const char *>(block + i), std::size_t(run.end - i)),

@@ -52,6 +52,8 @@ struct Endpoint {
   // How many bytes write is sure to take now without waiting; 0 when it cannot say (the
   // default) or the line is full.
   virtual std::size_t send_room() { return 0; }
+  // Waits until send_room would give room again (true) or ms pass or the line is gone.
+  virtual bool wait_room(int ms) { return wait_writable(ms); }
   // Bytes the caller sent that the endpoint has read and not yet handed on: read gives
   // them without asking the line.
   virtual std::size_t buffered() const { return 0; }

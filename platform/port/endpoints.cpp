@@ -330,6 +330,8 @@ struct DescriptorLine final : endpoint::Endpoint {
   }
 
   bool wait_writable(int ms) override { return wait_line(ms, false); }
+  // Without the sender (a serial line) send_room never has room: nothing to wait for.
+  bool wait_room(int ms) override { return sender && wait_line(ms, true); }
 
   // Waits up to ms for the line to take bytes: with the sender writing, until its queue
   // is empty (for_room: has room for more gatherings).

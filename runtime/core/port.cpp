@@ -202,6 +202,11 @@ std::size_t send_room() {
   return line->send_room();
 }
 
+void wait_send_room() {
+  if (line_in_use() && call_state::bios_driver)
+    line->wait_room(endpoint::write_wait_ms);
+}
+
 void com_send_whole(std::string_view text) {
   if (!line_in_use() || call_state::bios_driver) {
     com_send(text); // its sends go straight to the endpoint

@@ -21,6 +21,9 @@ void com_send(std::string_view text);
 // How many bytes com_send_whole takes now without waiting: none while anything is
 // queued or output is paused; no limit with no line in use.
 std::size_t send_room();
+// With the BIOS driver, whose sends wait for the line anyway: waits (up to a second) until
+// send_room has room again. Nothing otherwise.
+void wait_send_room();
 // Sends text that send_room() said the line takes now: straight to the line, as
 // com_send's queue would have handed it on (with no room it is com_send).
 void com_send_whole(std::string_view text);
