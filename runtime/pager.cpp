@@ -133,34 +133,26 @@ struct WholeLines {
   int end = 0, count = 0;
 };
 
-// Whether text (a line without its CR) is shown the same whether it goes alone or with
-// others at once: plain characters and whole colour sequences only, no macro, short of
-// the file line's limit, and no wider than room columns. An ESC [ ... J or ESC [ u line
-// (which frees the status rows) is neither.
-bool plain_line(std::string_view text, int room) {
-  if (text.size() >= file_line_max || text.find('$') != std::string_view::npos)
-    return false;
-  const int width = ansi_console::plain_width(text);
-  return width >= 0 && width <= room;
-}
-
-// The whole lines ("TEXT\r\n", each plain) from `from` in the block, up to most of them
-// and at most max_bytes: what display_lines can take as one. The first line starts at
-// the cursor's column; the others at the row's start.
+// The whole lines from `from` in the block, up to most of them and at most max_bytes,
+// that are shown the same whether they go one at a time or at once: each "TEXT\r\n",
+// TEXT plain (characters and whole colour sequences only: see ansi_console::plain_span),
+// no macro, short of the file line's limit and no wider than the row from where it
+// starts (the first line from the cursor's column, the others from the row's start). An
+// ESC [ ... J or ESC [ u line (which frees the status rows) is not plain.
 WholeLines whole_lines(const unsigned char *block, int from, int got, int most,
                        std::size_t max_bytes) {
   WholeLines run{from, 0};
-  const char *text = reinterpret_cast<const char *>(block);
+  const std::string_view text(reinterpret_cast<const char *>(block), std::size_t(got));
   int room = 80 - local_screen::cursor_column(); // 79 from the first column
   while (run.count < most) {
-    const void *cr = std::memchr(text + run.end, '\r', std::size_t(got - run.end));
-    if (!cr)
+    int width = 0;
+    const std::size_t start = std::size_t(run.end);
+    const std::size_t at = ansi_console::plain_span(text, start, width);
+    if (at + 1 >= text.size() || text[at] != '\r' || text[at + 1] != '\n' ||
+        at + 2 - std::size_t(from) > max_bytes || at - start >= file_line_max || width > room ||
+        std::memchr(text.data() + start, '$', at - start))
       break;
-    const int at = int(static_cast<const char *>(cr) - text);
-    if (at + 1 >= got || text[at + 1] != '\n' || std::size_t(at + 2 - from) > max_bytes ||
-        !plain_line(std::string_view(text + run.end, std::size_t(at - run.end)), room))
-      break;
-    run.end = at + 2;
+    run.end = int(at + 2);
     ++run.count;
     room = 79;
   }

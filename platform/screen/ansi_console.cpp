@@ -494,9 +494,9 @@ void write(std::string_view bytes) {
   write(door_parser, screen_model::door_screen(), bytes);
 }
 
-int plain_width(std::string_view text) {
-  int width = 0;
-  for (std::size_t i = 0; i < text.size();) {
+std::size_t plain_span(std::string_view text, std::size_t from, int &width) {
+  std::size_t i = from;
+  while (i < text.size()) {
     if (static_cast<std::uint8_t>(text[i]) >= 0x20) {
       const std::size_t n = printable_run(text.data() + i, text.size() - i);
       width += int(n);
@@ -506,10 +506,10 @@ int plain_width(std::string_view text) {
     const std::size_t end =
         text[i] == '\x1b' ? colour_sequence_end(text, i) : std::string_view::npos;
     if (end == std::string_view::npos)
-      return -1;
+      break;
     i = end + 1;
   }
-  return width;
+  return i;
 }
 
 bool idle() {

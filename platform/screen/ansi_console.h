@@ -44,9 +44,10 @@ void reset();
 void write(std::string_view bytes);
 // The attribute text is written in now.
 std::uint8_t attribute();
-// The columns a text takes when it holds nothing but characters shown as they are (no
-// control code) and whole colour sequences; -1 when it holds anything else.
-int plain_width(std::string_view text);
+// Plain text from `from` on: characters shown as they are (no control code) and whole
+// colour sequences. Gives where it ends (the first other byte, or text.size()) and adds
+// the columns it takes to width.
+std::size_t plain_span(std::string_view text, std::size_t from, int &width);
 // True when the parser is between sequences (not after an ESC or inside ESC [).
 bool idle();
 // Takes the colour sequences of a text of plain characters, CR, LF and whole colour
