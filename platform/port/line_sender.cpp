@@ -13,7 +13,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <string>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace line_sender {
@@ -21,6 +24,13 @@ namespace line_sender {
 Sender::Sender(int fd, bool socket) : fd_(fd), socket_(socket) {
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
     wake_[0] = wake_[1] = -1;
+  if (!socket && ::isatty(fd)) {
+    // The same terminal opened again: a description of its own, which blocks.
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    blocking_fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (blocking_fd_ >= 0)
+      signals::thread_wake_signal(); // its handler, before the thread can be sent it
+  }
   // The door's handlers and its wake pipe keep working on the door's own thread.
   thread_ = signals::thread_without_signals([this] { run(); });
 }
@@ -30,6 +40,8 @@ Sender::~Sender() {
   for (int fd : wake_)
     if (fd >= 0)
       ::close(fd);
+  if (blocking_fd_ >= 0)
+    ::close(blocking_fd_);
 }
 
 bool Sender::hand(std::string_view bytes, bool always) {
@@ -131,6 +143,15 @@ void Sender::stop() {
     const char b = 0;
     (void)!::write(wake_[1], &b, 1);
   }
+  // A blocking write is broken by the wake signal; sent again until the thread is out, as
+  // one sent just before the thread began its write would find nothing to break.
+  if (blocking_fd_ >= 0 && thread_.joinable()) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!ran_) {
+      ::pthread_kill(thread_.native_handle(), signals::thread_wake_signal());
+      moved_.wait_for(lock, std::chrono::milliseconds(20), [&] { return ran_.load(); });
+    }
+  }
   if (thread_.joinable())
     thread_.join();
   drop_waiting();
@@ -152,7 +173,7 @@ void Sender::drop_waiting() {
 // Writes the waiting chunks in order until none waits, the line is full or it fails.
 // Only the holder of the write lock touches the front chunk: hand() only adds at the
 // back, which leaves the front where it is.
-Sender::Step Sender::write_waiting() {
+Sender::Step Sender::write_waiting(bool blocking) {
   for (;;) {
     const std::string *front;
     std::size_t done;
@@ -160,6 +181,8 @@ Sender::Step Sender::write_waiting() {
       std::lock_guard<std::mutex> lock(mutex_);
       if (lost_)
         return Step::failed;
+      if (blocking && stopping_)
+        return Step::full;
       if (chunks_.empty()) {
         due_ = false;
         return Step::all_out;
@@ -168,11 +191,18 @@ Sender::Step Sender::write_waiting() {
       done = front_done_;
     }
     const std::string_view rest = std::string_view(*front).substr(done);
-    const long n = line_io::put(fd_, socket_, rest);
+    if (blocking && timed_) {
+      const itimerspec wait{
+          {0, 0}, {endpoint::write_wait_ms / 1000, (endpoint::write_wait_ms % 1000) * 1000000L}};
+      ::timer_settime(timer_, 0, &wait, nullptr);
+    }
+    const long n = blocking ? ::write(blocking_fd_, rest.data(), rest.size())
+                            : line_io::put(fd_, socket_, rest);
     if (n > 0) {
       // A write the line took only part of found its buffer full: the next waits for
-      // room rather than trying at once for nothing.
-      const bool full = std::size_t(n) < rest.size();
+      // room rather than trying at once for nothing. A blocking write comes back short
+      // only when broken (the timer, a stop): the next goes on.
+      const bool full = !blocking && std::size_t(n) < rest.size();
       bool room_came; // a waiter for room has it now
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -196,10 +226,11 @@ Sender::Step Sender::write_waiting() {
         return Step::full;
       continue; // other waiters wait for the end of the queue, not for each write
     }
-    if (n < 0 && errno == EINTR)
+    if (n < 0 && errno == EINTR && !blocking)
       continue;
-    if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK)
-      return Step::full;
+    if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+      return Step::full; // blocking: broken with nothing moved for a wait's time
+
     // EPIPE, EIO, ECONNRESET: the other side has gone. On a pipe the door's own write
     // would have raised SIGPIPE, which ends its call: raised here for it.
     if (errno == EPIPE && !socket_)
@@ -210,7 +241,68 @@ Sender::Step Sender::write_waiting() {
   }
 }
 
+void Sender::run_blocking() {
+  sigset_t wake;
+  sigemptyset(&wake);
+  sigaddset(&wake, signals::thread_wake_signal());
+  ::pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);
+  // The thread's timer: armed before each write, it breaks one the line has not moved for
+  // a wait's time. Without it (none could be made) a write waits as long as the line.
+  sigevent ev{};
+  ev.sigev_notify = SIGEV_THREAD_ID;
+  ev.sigev_signo = signals::thread_wake_signal();
+  ev._sigev_un._tid = ::gettid();
+  timed_ = ::timer_create(CLOCK_MONOTONIC, &ev, &timer_) == 0;
+  int idle = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      work_.wait(lock, [&] { return stopping_ || (due_ && !chunks_.empty() && !lost_); });
+      if (stopping_)
+        break;
+    }
+    Step step;
+    std::uint64_t before;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      before = written_;
+    }
+    bool moved;
+    {
+      std::lock_guard<std::mutex> writing(write_mutex_);
+      step = write_waiting(true);
+      std::lock_guard<std::mutex> lock(mutex_);
+      moved = written_ != before;
+    }
+    if (step != Step::full || moved) {
+      idle = 0;
+      continue;
+    }
+    if (++idle >= endpoint::write_idle_waits) {
+      // A line that takes nothing for this long has what waits dropped.
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++given_up_;
+      }
+      std::lock_guard<std::mutex> writing(write_mutex_);
+      drop_waiting();
+      idle = 0;
+    }
+  }
+  if (timed_)
+    ::timer_delete(timer_);
+}
+
 void Sender::run() {
+  if (blocking_fd_ >= 0) {
+    run_blocking();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ran_ = true;
+    }
+    moved_.notify_all();
+    return;
+  }
   int idle = 0;
   for (;;) {
     {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <time.h>
 
 namespace line_sender {
 
@@ -69,11 +70,20 @@ private:
   bool queue_open(bool always); // the gathering onto the queue
   bool send_gathering(bool always);
   void run();
-  Step write_waiting(); // the write lock held
+  Step write_waiting(bool blocking = false); // the write lock held
   void drop_waiting();
+  void run_blocking(); // the thread's loop with blocking_fd_
 
   int fd_;
   bool socket_;
+  // A terminal line's own blocking descriptor for the thread's writes: the kernel then
+  // waits for room inside one write, rather than the thread in poll between writes. A
+  // write the line does not move for a wait's time is broken by the thread's timer, and
+  // stop() breaks it at once (signals::thread_wake_signal). -1: the descriptor as it is.
+  int blocking_fd_ = -1;
+  std::atomic<bool> ran_{false}; // the thread has left its loop
+  timer_t timer_{};              // the thread's, armed before each blocking write
+  bool timed_ = false;
   int wake_[2] = {-1, -1}; // breaks the thread's wait for room when stopping
   std::mutex mutex_;       // the chunks, the counts and the flags
   std::mutex write_mutex_; // the right to write the front chunk

@@ -1,4 +1,5 @@
-// Tests of the line's sender on socket pairs: order through a slow reader, the queue's
+// Tests of the line's sender on socket pairs and on pseudo-terminals (whose thread writes
+// through a blocking descriptor of its own): order through a slow reader, the queue's
 // bound, a peer that goes away, and a stop that drops what waits and ends the thread.
 #include "platform/port/line_sender.h"
 
@@ -10,9 +11,11 @@
 #include <fcntl.h>
 #include <iterator>
 #include <poll.h>
+#include <pty.h>
 #include <set>
 #include <string>
 #include <sys/socket.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -22,13 +25,25 @@ using line_sender::Sender;
 using Clock = std::chrono::steady_clock;
 constexpr auto deadline = std::chrono::seconds(10);
 
-// [0] is the sender's end (non-blocking, a small send buffer), [1] the caller's.
+// [0] is the sender's end (non-blocking, as the endpoint sets it), [1] the caller's: a
+// socket pair with a small send buffer, or a pty's slave (raw) and master.
 struct Pair {
   int fd[2] = {-1, -1};
-  Pair() {
-    EXPECT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fd));
-    int small = 4096;
-    setsockopt(fd[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  bool socket;
+  explicit Pair(bool socket_pair) : socket(socket_pair) {
+    if (socket) {
+      EXPECT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fd));
+      int small = 4096;
+      setsockopt(fd[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    } else {
+      EXPECT_EQ(0, openpty(&fd[1], &fd[0], nullptr, nullptr, nullptr));
+      termios t{};
+      tcgetattr(fd[0], &t);
+      cfmakeraw(&t);
+      tcsetattr(fd[0], TCSANOW, &t);
+      for (int f : fd)
+        fcntl(f, F_SETFD, FD_CLOEXEC);
+    }
     fcntl(fd[0], F_SETFL, fcntl(fd[0], F_GETFL) | O_NONBLOCK);
   }
   ~Pair() {
@@ -99,9 +114,11 @@ std::string numbered(std::size_t size) {
 
 // Pieces of every size, handed as the door hands them, waited for when refused: the
 // caller reads them whole and in order although the line takes a few KiB at a time.
-TEST(LineSender, OrderIsKeptThroughASlowReader) {
-  Pair pair;
-  Sender sender(pair.fd[0], true);
+class LineSender : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LineSender, OrderIsKeptThroughASlowReader) {
+  Pair pair(GetParam());
+  Sender sender(pair.fd[0], pair.socket);
   const std::string text = numbered(600000);
   std::string got;
   std::thread caller([&] { got = read_slowly(pair.fd[1], text.size()); });
@@ -129,9 +146,9 @@ TEST(LineSender, OrderIsKeptThroughASlowReader) {
 
 // Nobody reads: the queue takes the bound and a gathering, then refuses; once the caller
 // reads, it has room again.
-TEST(LineSender, AFullQueueRefusesUntilTheLineMoves) {
-  Pair pair;
-  Sender sender(pair.fd[0], true);
+TEST_P(LineSender, AFullQueueRefusesUntilTheLineMoves) {
+  Pair pair(GetParam());
+  Sender sender(pair.fd[0], pair.socket);
   const std::string piece(1000, 'x');
   std::size_t taken = 0;
   while (taken < 10 * line_sender::hand_limit && sender.hand(piece))
@@ -159,9 +176,9 @@ TEST(LineSender, AFullQueueRefusesUntilTheLineMoves) {
 
 // A caller who goes away: a write fails, the line is lost, and what is handed afterwards
 // is taken and dropped.
-TEST(LineSender, APeerThatClosesMarksTheLineLost) {
-  Pair pair;
-  Sender sender(pair.fd[0], true);
+TEST_P(LineSender, APeerThatClosesMarksTheLineLost) {
+  Pair pair(GetParam());
+  Sender sender(pair.fd[0], pair.socket);
   close(pair.fd[1]);
   pair.fd[1] = -1;
   const auto end = Clock::now() + deadline;
@@ -179,13 +196,13 @@ TEST(LineSender, APeerThatClosesMarksTheLineLost) {
 
 // Stopping while the thread waits for room: it ends at once (no thread left behind) and
 // what waited never reaches the line.
-TEST(LineSender, StopDropsWhatWaitsAndEndsTheThread) {
+TEST_P(LineSender, StopDropsWhatWaitsAndEndsTheThread) {
   const std::set<std::string> before = threads_now();
-  Pair pair;
+  Pair pair(GetParam());
   std::size_t handed = 0;
   std::set<std::string> ended;
   {
-    Sender sender(pair.fd[0], true);
+    Sender sender(pair.fd[0], pair.socket);
     const std::set<std::string> running = threads_now();
     EXPECT_FALSE(minus(running, before).empty()) << "no thread started";
     const std::string piece(4000, 'z');
@@ -205,5 +222,10 @@ TEST(LineSender, StopDropsWhatWaitsAndEndsTheThread) {
   EXPECT_LT(arrived, handed / 2);
   EXPECT_TRUE(minus(ended, threads_now()) == ended) << "the sender's thread came back";
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineSender, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &i) {
+                           return i.param ? std::string("socket") : std::string("pty");
+                         });
 
 } // namespace

@@ -232,6 +232,19 @@ void restore_stop_signals() {
     take(stop_signals[i], saved_stop[i], saved_stop_roles[i]);
 }
 
+int thread_wake_signal() {
+  static const int sig = [] {
+    const int s = SIGRTMIN;
+    struct sigaction sa = {};
+    sa.sa_handler = [](int) {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no SA_RESTART: the blocked call returns
+    ::sigaction(s, &sa, nullptr);
+    return s;
+  }();
+  return sig;
+}
+
 std::thread thread_without_signals(std::function<void()> body) {
   sigset_t all, before;
   sigfillset(&all);

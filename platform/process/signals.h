@@ -82,5 +82,9 @@ void restore_stop_signals();
 // Starts a helper thread with every signal blocked: the signals keep reaching the
 // program's own thread, whose waits they are meant to break.
 std::thread thread_without_signals(std::function<void()> body);
+// A signal that only breaks a blocking call of the thread it is sent to (its handler,
+// installed at the first call, does nothing, and calls are not restarted). Threads
+// started by thread_without_signals keep it blocked until they unblock it themselves.
+int thread_wake_signal();
 
 } // namespace signals
