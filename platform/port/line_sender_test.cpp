@@ -3,6 +3,8 @@
 // bound, a peer that goes away, and a stop that drops what waits and ends the thread.
 #include "platform/port/line_sender.h"
 
+#include "platform/port/endpoint.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -221,6 +223,30 @@ TEST_P(LineSender, StopDropsWhatWaitsAndEndsTheThread) {
   const std::size_t arrived = read_now(pair.fd[1]).size();
   EXPECT_LT(arrived, handed / 2);
   EXPECT_TRUE(minus(ended, threads_now()) == ended) << "the sender's thread came back";
+}
+
+// A caller who takes nothing for the whole stall (write_idle_waits waits of write_wait_ms):
+// what waits is dropped then, not sooner, and the door's queue has room again.
+TEST_P(LineSender, ALineThatTakesNothingForTheStallHasWhatWaitsDropped) {
+  Pair pair(GetParam());
+  Sender sender(pair.fd[0], pair.socket);
+  const std::string piece(4000, 's');
+  std::size_t handed = 0;
+  while (handed < 10 * line_sender::hand_limit && sender.hand(piece))
+    handed += piece.size();
+  sender.release();
+  const auto started = Clock::now();
+  const auto end = started + std::chrono::seconds(30);
+  while (!sender.push_now() && Clock::now() < end)
+    sender.wait_progress(1000);
+  const auto took = Clock::now() - started;
+  const auto stall =
+      std::chrono::milliseconds(endpoint::write_wait_ms * endpoint::write_idle_waits);
+  EXPECT_GE(took, stall - std::chrono::seconds(2));
+  EXPECT_LT(took, stall + std::chrono::seconds(10));
+  EXPECT_TRUE(sender.has_room());
+  EXPECT_FALSE(sender.lost());
+  EXPECT_LT(read_now(pair.fd[1]).size(), handed / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LineSender, ::testing::Values(true, false),
