@@ -63,7 +63,9 @@ bool Sender::hand(std::string_view bytes, bool always) {
 // the thread's. Refused (the queue is full), what waits is the thread's all the same.
 bool Sender::send_gathering(bool always) {
   const bool queued = queue_open(always);
-  if (!queued || !push_now())
+  // With a blocking descriptor the thread writes a gathering in one call: it is the
+  // thread's at once, rather than written here a few KiB at a time.
+  if (!queued || blocking_fd_ >= 0 || !push_now())
     release();
   return queued;
 }
