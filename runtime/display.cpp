@@ -176,6 +176,12 @@ bool lines_whole() {
   return !copied_locally() || local_screen::lines_whole();
 }
 
+int line_room(bool first) {
+  if (!copied_locally())
+    return 1 << 30;
+  return first ? 80 - local_screen::cursor_column() : 79;
+}
+
 void display_lines(std::string_view lines, int count) {
   poll_keyboard();
   if (output_cancelled()) {

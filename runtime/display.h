@@ -74,6 +74,9 @@ void display_line(std::string_view text);
 void display_lines(std::string_view lines, int count);
 // Whether the local copy takes whole lines now (see local_screen::lines_whole).
 bool lines_whole();
+// The columns a line may take on the local copy without wrapping: from the cursor, or
+// from the row's start for the lines after the first; no limit when nothing is copied.
+int line_room(bool first);
 // The door's own clear: erase the screen, then home the cursor. Terminals of the xterm
 // family leave the cursor where it was on ESC [2J, so without the home every screen
 // after a clear would be drawn from wherever the last one ended. Display files pass as

@@ -143,7 +143,7 @@ WholeLines whole_lines(const unsigned char *block, int from, int got, int most,
                        std::size_t max_bytes) {
   WholeLines run{from, 0};
   const std::string_view text(reinterpret_cast<const char *>(block), std::size_t(got));
-  int room = 80 - local_screen::cursor_column(); // 79 from the first column
+  int room = display::line_room(true);
   while (run.count < most) {
     int width = 0;
     const std::size_t start = std::size_t(run.end);
@@ -154,7 +154,7 @@ WholeLines whole_lines(const unsigned char *block, int from, int got, int most,
       break;
     run.end = int(at + 2);
     ++run.count;
-    room = 79;
+    room = display::line_room(false);
   }
   return run;
 }

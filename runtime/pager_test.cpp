@@ -335,6 +335,7 @@ TEST_F(Pager, LinesAtOnceLeaveWhatOneAtATimeLeaves) {
     bool status;
     int page;
     std::int16_t count;
+    bool shown = true; // the display flag: the local copy on
   } cases[] = {
       {"a long scroll under the status rows", lines(300), 1, 1, 23, true, 0, 0},
       {"a few lines from mid-screen", lines(10), 12, 30, 25, false, 0, 0},
@@ -345,6 +346,7 @@ TEST_F(Pager, LinesAtOnceLeaveWhatOneAtATimeLeaves) {
       {"a page of 24 with More", lines(100), 1, 1, 23, true, 24, 3},
       {"non-stop", lines(100), 1, 1, 23, true, 24, display::lines_non_stop},
       {"a line cut at 90 bytes", std::string(95, 'x') + "\r\n" + lines(40), 2, 1, 23, true, 0, 0},
+      {"no local copy, the local cursor far right", lines(300), 5, 75, 23, true, 0, 0, false},
   };
   auto show = [&](const Case &c, std::size_t room, bool direct = false) {
     TearDown();
@@ -358,6 +360,7 @@ TEST_F(Pager, LinesAtOnceLeaveWhatOneAtATimeLeaves) {
     local_screen::set_region_bottom(c.region);
     local_screen::set_cursor(c.column, c.row);
     display::set_line_count_for_tests(c.count);
+    pcboard_records::set_flag(pcboard_io::pcb_sys.display_flag, c.shown);
     pager::display_file(write_file("F", c.text), 1);
     return Shown{line.sent, screen_model::dump(), display::line_count, ansi_console::attribute(),
                  line.pieces.size()};
