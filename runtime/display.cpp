@@ -56,10 +56,11 @@ void show_locally(std::string_view text, int c, int r) {
   local_screen::dos_console_write(text);
 }
 
-// A text to the caller's line, the debug log and the printer.
-void send_out(std::string_view text) {
+// A text to the caller's line (through com_send, or com_send_whole for text the line
+// takes now), the debug log and the printer.
+void send_out(std::string_view text, void (*send)(std::string_view) = port::com_send) {
   if (!call_state::local_caller)
-    port::com_send(text);
+    send(text);
   debug_log::write(text);
   if (call_values::printer_echo)
     pcboard_io::print_text(text);
@@ -89,15 +90,15 @@ void show_line_end_locally() {
   local_screen::line_end();
 }
 
-// Counts a shown line. Counting alone never reaches the cancel value: it stops one
+// Counts n shown lines. Counting alone never reaches the cancel value: it stops one
 // below it (far above any page length, so paging still comes), and a cancelled
 // count stays cancelled. Only a cancel stops the output, never a long file. A
 // negative count is a non-stop state (the caller's NS, the log-off text): lines leave
 // it as it is, so however long the output no "More:" comes until the next prompt or
 // pause sets a count again.
-void count_line() {
+void count_lines(int n = 1) {
   if (local.line_count >= 0 && local.line_count < lines_cancelled - 1)
-    local.line_count = std::int16_t(local.line_count + 1);
+    local.line_count = std::int16_t(std::min(local.line_count + n, lines_cancelled - 1));
 }
 
 } // namespace
@@ -162,7 +163,7 @@ void new_line() {
   poll_keyboard();
   send_out("\r\n");
   show_line_end_locally();
-  count_line();
+  count_lines();
   if (local.hooks.carrier_check)
     local.hooks.carrier_check();
 }
@@ -189,15 +190,10 @@ void display_lines(std::string_view lines, int count) {
     lines = lines.substr(0, lines.find('\n') + 1);
     count = 1;
   }
-  if (!call_state::local_caller)
-    port::com_send_whole(lines);
-  debug_log::write(lines);
-  if (call_values::printer_echo)
-    pcboard_io::print_text(lines);
+  send_out(lines, port::com_send_whole);
   if (copied_locally())
     local_screen::console_lines(lines, count);
-  if (local.line_count >= 0 && local.line_count < lines_cancelled - 1)
-    local.line_count = std::int16_t(std::min(local.line_count + count, lines_cancelled - 1));
+  count_lines(count);
   if (local.hooks.carrier_check)
     local.hooks.carrier_check();
 }

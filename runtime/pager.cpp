@@ -51,12 +51,20 @@ bool file_stops(int mode) {
   return check_more();
 }
 
-// How many lines may be shown before the next look for "More:" without one falling due
-// between them: the page's lines left, or no limit when no pause can come.
-int lines_before_more() {
+// The page length "More:" pauses at, or 0 when it never pauses: some starts never page,
+// nor does a page of 10 lines or fewer.
+int pausing_page() {
   const char e = call_values::entry_code;
   const int page = pcboard_io::pcb_user.page_length;
-  if (e == 'g' || e == 'k' || e == 'e' || page <= 10 || display::line_count < 0)
+  return e == 'g' || e == 'k' || e == 'e' || page <= 10 ? 0 : page;
+}
+
+// How many lines may be shown before the next look for "More:" without one falling due
+// between them: the page's lines left, or no limit when no pause can come (no paging, or
+// a non-stop count).
+int lines_before_more() {
+  const int page = pausing_page();
+  if (page == 0 || display::line_count < 0)
     return 1 << 30;
   return std::max(0, page - display::line_count);
 }
@@ -67,13 +75,9 @@ bool check_more() {
   time_limits::check_time_limit();
   if (call_state::call_lost || display::output_cancelled())
     return true;
-  const char e = call_values::entry_code;
-  if (e == 'g' || e == 'k' || e == 'e')
-    return false;
-
   bool stop = false;
-  const int page = pcboard_io::pcb_user.page_length;
-  if (page < display::line_count && page > 10) {
+  const int page = pausing_page();
+  if (page != 0 && page < display::line_count) {
     // The prompt's answer must not disturb the input being worked on around it.
     const ShortText<255> saved_text = input::input_text;
     const ShortText<128> saved_word = input::input_word;
@@ -190,15 +194,20 @@ void display_file(std::string_view name, int mode) {
       if (line.empty() && mode != 2 && block[i] != '\n') {
         // Plain whole lines the line takes now go out as one, with the checks made
         // once for them: the same bytes, screen and count as one line at a time.
+        // The line is asked for room only once there are lines to send: one line at a
+        // time costs no more than it did.
         const int most = lines_before_more();
         WholeLines run;
-        if (most >= 2 && display::lines_whole()) {
+        if (most >= 2 && display::lines_whole())
+          run = whole_lines(block, i, got, most, whole_max);
+        if (run.count >= 2) {
           std::size_t room = port::send_room();
           if (room == 0) {
             port::wait_send_room(); // as the line's next send would wait
             room = port::send_room();
           }
-          run = whole_lines(block, i, got, most, std::min(room, whole_max));
+          if (room < std::size_t(run.end - i))
+            run = whole_lines(block, i, got, most, room);
         }
         if (run.count >= 2) {
           display::display_lines(

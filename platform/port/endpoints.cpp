@@ -221,6 +221,12 @@ struct DescriptorLine final : endpoint::Endpoint {
     return sender->hand(bytes, always) || found_gone();
   }
 
+  // How much of a text goes through put at a time: untranslated text for the sender in
+  // large pieces (the usual text of a display is one), anything else a few hundred bytes.
+  std::size_t piece_step() const {
+    return plain() && sender ? line_sender::gather_limit : piece_size;
+  }
+
   // A piece of the door's output through the stack and into put.
   bool put_piece(std::string_view piece) {
     return plain() ? put(piece) : put(line_kinds::encode(stack, piece));
@@ -274,8 +280,7 @@ struct DescriptorLine final : endpoint::Endpoint {
       return bytes.size();
     take_back();
     std::size_t taken = 0;
-    // Untranslated text goes in large pieces, as in write.
-    const std::size_t step = plain() && sender ? line_sender::gather_limit : piece_size;
+    const std::size_t step = piece_step();
     while (taken < bytes.size() && push()) {
       std::string_view piece = bytes.substr(taken, step);
       put_piece(piece);
@@ -303,8 +308,7 @@ struct DescriptorLine final : endpoint::Endpoint {
     if (gone || out_fd < 0)
       return;
     take_back();
-    // Untranslated text goes in large pieces: the usual text of a display is one.
-    const std::size_t step = plain() && sender ? line_sender::gather_limit : piece_size;
+    const std::size_t step = piece_step();
     std::size_t done = 0;
     int idle = 0;
     while (done < bytes.size() && !found_gone()) {

@@ -21,6 +21,14 @@
 
 namespace line_sender {
 
+namespace {
+
+// A blocking write's time to move something before the thread's timer breaks it.
+constexpr itimerspec one_wait{
+    {0, 0}, {endpoint::write_wait_ms / 1000, (endpoint::write_wait_ms % 1000) * 1000000L}};
+
+} // namespace
+
 Sender::Sender(int fd, bool socket) : fd_(fd), socket_(socket) {
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
     wake_[0] = wake_[1] = -1;
@@ -120,8 +128,7 @@ std::size_t Sender::room() {
 }
 
 bool Sender::has_room() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return lost_ || waiting_ < hand_limit;
+  return room() > 0;
 }
 
 bool Sender::wait_progress(int ms, bool for_room) {
@@ -193,11 +200,8 @@ Sender::Step Sender::write_waiting(bool blocking) {
       done = front_done_;
     }
     const std::string_view rest = std::string_view(*front).substr(done);
-    if (blocking && timed_) {
-      const itimerspec wait{
-          {0, 0}, {endpoint::write_wait_ms / 1000, (endpoint::write_wait_ms % 1000) * 1000000L}};
-      ::timer_settime(timer_, 0, &wait, nullptr);
-    }
+    if (blocking && timed_)
+      ::timer_settime(timer_, 0, &one_wait, nullptr);
     const long n = blocking ? ::write(blocking_fd_, rest.data(), rest.size())
                             : line_io::put(fd_, socket_, rest);
     if (n > 0) {
@@ -243,6 +247,21 @@ Sender::Step Sender::write_waiting(bool blocking) {
   }
 }
 
+bool Sender::wait_for_work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  work_.wait(lock, [&] { return stopping_ || (due_ && !chunks_.empty() && !lost_); });
+  return !stopping_;
+}
+
+void Sender::give_up() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++given_up_;
+  }
+  std::lock_guard<std::mutex> writing(write_mutex_);
+  drop_waiting();
+}
+
 void Sender::run_blocking() {
   sigset_t wake;
   sigemptyset(&wake);
@@ -256,13 +275,7 @@ void Sender::run_blocking() {
   ev._sigev_un._tid = ::gettid();
   timed_ = ::timer_create(CLOCK_MONOTONIC, &ev, &timer_) == 0;
   int idle = 0;
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      work_.wait(lock, [&] { return stopping_ || (due_ && !chunks_.empty() && !lost_); });
-      if (stopping_)
-        break;
-    }
+  while (wait_for_work()) {
     Step step;
     std::uint64_t before;
     {
@@ -281,13 +294,7 @@ void Sender::run_blocking() {
       continue;
     }
     if (++idle >= endpoint::write_idle_waits) {
-      // A line that takes nothing for this long has what waits dropped.
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++given_up_;
-      }
-      std::lock_guard<std::mutex> writing(write_mutex_);
-      drop_waiting();
+      give_up(); // a line that takes nothing for this long has what waits dropped
       idle = 0;
     }
   }
@@ -306,13 +313,7 @@ void Sender::run() {
     return;
   }
   int idle = 0;
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      work_.wait(lock, [&] { return stopping_ || (due_ && !chunks_.empty() && !lost_); });
-      if (stopping_)
-        return;
-    }
+  while (wait_for_work()) {
     Step step;
     {
       std::lock_guard<std::mutex> writing(write_mutex_);
@@ -331,13 +332,7 @@ void Sender::run() {
       std::lock_guard<std::mutex> writing(write_mutex_);
       drop_waiting();
     } else if (r == 0 && ++idle >= endpoint::write_idle_waits) {
-      // A line that takes nothing for this long has what waits dropped.
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++given_up_;
-      }
-      std::lock_guard<std::mutex> writing(write_mutex_);
-      drop_waiting();
+      give_up(); // a line that takes nothing for this long has what waits dropped
       idle = 0;
     } else if (r > 0) {
       idle = 0;

@@ -72,7 +72,9 @@ private:
   void run();
   Step write_waiting(bool blocking = false); // the write lock held
   void drop_waiting();
-  void run_blocking(); // the thread's loop with blocking_fd_
+  void run_blocking();  // the thread's loop with blocking_fd_
+  bool wait_for_work(); // until something is due (true) or the sender stops (false)
+  void give_up();       // the stall rule: what waits is dropped
 
   int fd_;
   bool socket_;

@@ -107,6 +107,15 @@ std::set<std::string> minus(const std::set<std::string> &a, const std::set<std::
   return left;
 }
 
+// Hands the piece over and over until the sender refuses it or most bytes are handed:
+// how many it took.
+std::size_t hand_until_full(Sender &sender, const std::string &piece, std::size_t most) {
+  std::size_t handed = 0;
+  while (handed < most && sender.hand(piece))
+    handed += piece.size();
+  return handed;
+}
+
 std::string numbered(std::size_t size) {
   std::string text;
   for (int i = 0; text.size() < size; ++i)
@@ -152,9 +161,7 @@ TEST_P(LineSender, AFullQueueRefusesUntilTheLineMoves) {
   Pair pair(GetParam());
   Sender sender(pair.fd[0], pair.socket);
   const std::string piece(1000, 'x');
-  std::size_t taken = 0;
-  while (taken < 10 * line_sender::hand_limit && sender.hand(piece))
-    taken += piece.size();
+  const std::size_t taken = hand_until_full(sender, piece, 10 * line_sender::hand_limit);
   EXPECT_GT(taken, line_sender::hand_limit);
   EXPECT_LE(taken, line_sender::hand_limit + line_sender::gather_limit + 65536)
       << "the kernel's buffers aside, no more than the bound and one gathering";
@@ -208,8 +215,7 @@ TEST_P(LineSender, StopDropsWhatWaitsAndEndsTheThread) {
     const std::set<std::string> running = threads_now();
     EXPECT_FALSE(minus(running, before).empty()) << "no thread started";
     const std::string piece(4000, 'z');
-    while (handed < 200000 && sender.hand(piece))
-      handed += piece.size();
+    handed = hand_until_full(sender, piece, 200000);
     sender.release(); // the thread now waits for room
     const auto started = Clock::now();
     sender.stop();
@@ -231,9 +237,7 @@ TEST_P(LineSender, ALineThatTakesNothingForTheStallHasWhatWaitsDropped) {
   Pair pair(GetParam());
   Sender sender(pair.fd[0], pair.socket);
   const std::string piece(4000, 's');
-  std::size_t handed = 0;
-  while (handed < 10 * line_sender::hand_limit && sender.hand(piece))
-    handed += piece.size();
+  const std::size_t handed = hand_until_full(sender, piece, 10 * line_sender::hand_limit);
   sender.release();
   const auto started = Clock::now();
   const auto end = started + std::chrono::seconds(30);

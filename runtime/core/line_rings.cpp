@@ -86,15 +86,9 @@ void queue(Rings &r, std::string_view text) {
 }
 
 std::string take_sendable(Rings &r) {
-  std::string out = sendable(r);
-  consume(r, out.size());
-  return out;
-}
-
-std::string sendable(const Rings &r) {
-  std::string out(sendable_span(r));
-  if (out.size() < r.tx.count && !r.output_paused)
-    out.append(reinterpret_cast<const char *>(r.tx.bytes.data()), r.tx.count - out.size());
+  std::string out;
+  for (std::string_view span; !(span = sendable_span(r)).empty(); consume(r, span.size()))
+    out.append(span);
   return out;
 }
 

@@ -51,10 +51,9 @@ bool take_received(Rings &r, bool strip, std::uint8_t &b);
 void queue(Rings &r, std::string_view text);
 // Takes every queued byte that may leave now: none while output is paused.
 std::string take_sendable(Rings &r);
-// The queued bytes that may leave now, left in the ring (none while output is paused).
-std::string sendable(const Rings &r);
-// The first contiguous part of those bytes, in the ring itself: valid until the ring
-// changes. All of them unless the ring wraps in between.
+// The first contiguous part of the queued bytes that may leave now (none while output is
+// paused), left in the ring: valid until the ring changes. All of them unless the ring
+// wraps in between.
 std::string_view sendable_span(const Rings &r);
 // Removes the first n queued bytes (those the line took).
 void consume(Rings &r, std::size_t n);

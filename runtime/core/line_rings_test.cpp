@@ -74,6 +74,20 @@ TEST(LineRings, FullRingsLoseFurtherBytesAndKeepTheirOrder) {
 
   queue(r, std::string(ring_size + 5, 'o'));
   EXPECT_EQ(ring_size, take_sendable(r).size());
+
+  // Output the line took only part of: what is queued next wraps at the ring's end, is
+  // handed on in two spans and leaves in order; the room is what the ring has left.
+  std::string first, second;
+  for (std::size_t i = 0; i < 2000; ++i) {
+    first += char('a' + i % 26);
+    second += char('0' + i % 10);
+  }
+  queue(r, first);
+  consume(r, 1500);
+  const std::string third(1000, 'x'); // half of it finds the ring full
+  queue(r, second + third);
+  EXPECT_EQ(ring_size - 1500, sendable_span(r).size());
+  EXPECT_EQ(first.substr(1500) + second + third.substr(0, 500), take_sendable(r));
 }
 
 TEST(LineRings, SevenBitCallerLosesBitSeven) {
