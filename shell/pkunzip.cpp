@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <zlib.h>
 
 namespace pkunzip {
@@ -75,6 +76,7 @@ struct Matcher {
   struct Pattern {
     std::string pattern; // separators as /
     bool with_dir, wildcards;
+    std::uint32_t tail = 0; // folded_tail of a plain pattern of four or more characters
   };
   std::vector<Pattern> patterns;
 
@@ -84,14 +86,28 @@ struct Matcher {
       for (char &c : s.pattern)
         if (c == '\\')
           c = '/';
+      if (s.pattern.size() >= sizeof s.tail)
+        s.tail = folded_tail(s.pattern);
       patterns.push_back(std::move(s));
     }
   }
 
+  // The last four characters with bit 5 of each cleared: two names the same but for the
+  // case of their letters give the same value, so a stored name whose value differs from
+  // the pattern's cannot match it, and most members are passed over on that one compare.
+  static std::uint32_t folded_tail(std::string_view s) {
+    std::uint32_t v;
+    std::memcpy(&v, s.data() + s.size() - sizeof v, sizeof v);
+    return v & 0xDFDFDFDFu;
+  }
+
   // The common case, one plain name against each of many members: the stored name must
   // end with it, in any letter case, right after a separator or at its start.
-  static bool ends_as_component(std::string_view stored, std::string_view name) {
+  static bool ends_as_component(std::string_view stored, const Pattern &p) {
+    const std::string_view name = p.pattern;
     if (stored.size() < name.size())
+      return false;
+    if (name.size() >= sizeof p.tail && folded_tail(stored) != p.tail)
       return false;
     std::size_t at = stored.size() - name.size();
     if (at > 0 && stored[at - 1] != '/' && stored[at - 1] != '\\')
@@ -106,7 +122,7 @@ struct Matcher {
       return true;
     for (const Pattern &s : patterns) {
       if (!s.with_dir && !s.wildcards) {
-        if (ends_as_component(stored, s.pattern))
+        if (ends_as_component(stored, s))
           return true;
         continue;
       }

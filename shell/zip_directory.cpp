@@ -40,9 +40,11 @@ constexpr std::size_t name_length = 26, extra_length = 28, fixed = 30;
 } // namespace local
 
 constexpr std::uint16_t zip64_extra_id = 0x0001;
-// The bytes of the directory read at a time: a record of the largest size (its name,
-// extra field and comment each 65,535 bytes) gets a window of its own.
-constexpr std::size_t window_bytes = 128 << 10;
+// The bytes of the directory read at a time: few pages to fault in at the first read, and
+// they stay in the processor's cache while the records are scanned (128 KB took longer at
+// 10,000 members). A record of the largest size (its name, extra field and comment each
+// 65,535 bytes) gets a window of its own.
+constexpr std::size_t window_bytes = 32 << 10;
 
 bool read_exact(int fd, std::uint64_t offset, void *to, std::size_t count) {
   return host_file::read_at(fd, offset, to, count);
