@@ -33,8 +33,8 @@ namespace {
 constexpr char esc = 27;
 constexpr char ctrl_z = 26;
 constexpr std::size_t file_line_max = 90;
-constexpr std::size_t file_block = 32768; // a 2 MB screen file in 64 reads
-constexpr std::size_t whole_max = 16384;  // bytes of whole lines sent at once
+constexpr std::size_t file_block = 32768;     // a 2 MB screen file in 64 reads
+constexpr std::size_t whole_max = file_block; // bytes of whole lines sent at once
 
 // The caller is still on the line: at the local keyboard, or the carrier holds.
 bool line_up() {
@@ -148,17 +148,18 @@ WholeLines whole_lines(const unsigned char *block, int from, int got, int most,
   WholeLines run{from, 0};
   const std::string_view text(reinterpret_cast<const char *>(block), std::size_t(got));
   int room = display::line_room(true);
+  const int later_room = display::line_room(false);
   while (run.count < most) {
     int width = 0;
     const std::size_t start = std::size_t(run.end);
-    const std::size_t at = ansi_console::plain_span(text, start, width);
+    // A '$' (a macro's start) ends the plain text, so that the line is not whole.
+    const std::size_t at = ansi_console::plain_span(text, start, width, '$');
     if (at + 1 >= text.size() || text[at] != '\r' || text[at + 1] != '\n' ||
-        at + 2 - std::size_t(from) > max_bytes || at - start >= file_line_max || width > room ||
-        std::memchr(text.data() + start, '$', at - start))
+        at + 2 - std::size_t(from) > max_bytes || at - start >= file_line_max || width > room)
       break;
     run.end = int(at + 2);
     ++run.count;
-    room = display::line_room(false);
+    room = later_room;
   }
   return run;
 }

@@ -21,8 +21,9 @@ constexpr std::size_t hand_limit = 65536;
 // that the door hands the next gatherings while the line still has the rest to take.
 constexpr std::size_t room_mark = hand_limit / 2;
 // The door's writes are gathered until this many bytes wait, then written: a long
-// display is a few large writes rather than one per text.
-constexpr std::size_t gather_limit = 16384;
+// display is a few large writes rather than one per text (16 KB took the door's thread
+// more time per display than 32 KB: twice the hands, waits for room and wake-ups).
+constexpr std::size_t gather_limit = 32768;
 
 // Owns the one queue between the door's driver and the line; its thread writes only
 // what it is released, waiting for room meanwhile, so the door's thread goes on. Writes to one
