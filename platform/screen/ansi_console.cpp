@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -364,33 +365,39 @@ void next_param(Parser &p) {
     p.params[p.param_count++] = -1;
 }
 
-// Whether any of the eight bytes of the word is a control code (below 0x20): the borrow
-// of a byte below 0x20 sets its top bit where the byte's own top bit was clear.
-bool has_control(std::uint64_t word) {
+// Where the eight bytes of the word hold a control code (below 0x20) or the byte stop:
+// the top bit of each such byte set (of the first one exactly; bytes after it may be
+// marked too, by the borrow), nothing when none is.
+std::uint64_t control_or_stop(std::uint64_t word, char stop) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  return ((word - ones * 0x20) & ~word & ones * 0x80) != 0;
+  const std::uint64_t same = word ^ (ones * static_cast<std::uint8_t>(stop));
+  return (((word - ones * 0x20) & ~word) | ((same - ones) & ~same)) & ones * 0x80;
 }
 
 // How many of the first limit bytes (at least one, which the caller has looked at) come
-// before a control code. Text comes in long runs: it is looked at eight bytes at a time.
-std::size_t printable_run(const char *p, std::size_t limit) {
+// before a control code or the byte stop ('\0', a control code, adds none). Text comes
+// in long runs: it is looked at sixteen bytes at a time where the processor has it, else
+// eight, and the byte that ends the run is found in the mask of the bytes looked at.
+std::size_t printable_run(const char *p, std::size_t limit, char stop = '\0') {
   std::size_t n = 1;
 #if defined(__SSE2__)
-  // Sixteen at a time where the processor has it: a byte is no control code when the
-  // larger of it and a space is itself.
-  const __m128i space = _mm_set1_epi8(0x20);
+  // A byte is no control code when the larger of it and a space is itself.
+  const __m128i space = _mm_set1_epi8(0x20), stops = _mm_set1_epi8(stop);
   for (; n + 16 <= limit; n += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, space), v)) != 0xFFFF)
-      break;
+    const __m128i plain =
+        _mm_andnot_si128(_mm_cmpeq_epi8(v, stops), _mm_cmpeq_epi8(_mm_max_epu8(v, space), v));
+    const unsigned ends = ~unsigned(_mm_movemask_epi8(plain)) & 0xFFFFu;
+    if (ends != 0)
+      return n + std::size_t(std::countr_zero(ends));
   }
 #endif
   for (std::uint64_t word; n + 8 <= limit; n += 8) {
     std::memcpy(&word, p + n, 8);
-    if (has_control(word))
-      break;
+    if (const std::uint64_t ends = control_or_stop(word, stop); ends != 0)
+      return n + std::size_t(std::countr_zero(ends) / 8);
   }
-  while (n < limit && static_cast<std::uint8_t>(p[n]) >= 0x20)
+  while (n < limit && static_cast<std::uint8_t>(p[n]) >= 0x20 && p[n] != stop)
     ++n;
   return n;
 }
@@ -494,11 +501,11 @@ void write(std::string_view bytes) {
   write(door_parser, screen_model::door_screen(), bytes);
 }
 
-std::size_t plain_span(std::string_view text, std::size_t from, int &width) {
+std::size_t plain_span(std::string_view text, std::size_t from, int &width, char stop) {
   std::size_t i = from;
   while (i < text.size()) {
-    if (static_cast<std::uint8_t>(text[i]) >= 0x20) {
-      const std::size_t n = printable_run(text.data() + i, text.size() - i);
+    if (static_cast<std::uint8_t>(text[i]) >= 0x20 && text[i] != stop) {
+      const std::size_t n = printable_run(text.data() + i, text.size() - i, stop);
       width += int(n);
       i += n;
       continue;

@@ -45,9 +45,9 @@ void write(std::string_view bytes);
 // The attribute text is written in now.
 std::uint8_t attribute();
 // Plain text from `from` on: characters shown as they are (no control code) and whole
-// colour sequences. Gives where it ends (the first other byte, or text.size()) and adds
-// the columns it takes to width.
-std::size_t plain_span(std::string_view text, std::size_t from, int &width);
+// colour sequences, and not the byte stop ('\0' for none). Gives where it ends (the
+// first other byte, or text.size()) and adds the columns it takes to width.
+std::size_t plain_span(std::string_view text, std::size_t from, int &width, char stop = '\0');
 // True when the parser is between sequences (not after an ESC or inside ESC [).
 bool idle();
 // Takes the colour sequences of a text of plain characters, CR, LF and whole colour

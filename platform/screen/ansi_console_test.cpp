@@ -224,4 +224,53 @@ TEST(AnsiConsole, ParsersAreIndependentStateObjects) {
   EXPECT_EQ(ansi_console::attribute(), 0x07);
 }
 
+// Plain text ends at the first byte that is neither a character shown as it is nor part of
+// a whole colour sequence (or is the stop byte), wherever it falls in the run: the same
+// end and width as a byte-by-byte reading.
+TEST(AnsiConsole, PlainSpanEndsAtTheFirstOtherByteAnywhereInARun) {
+  auto by_bytes = [](std::string_view t, char stop, int &width) {
+    std::size_t i = 0;
+    while (i < t.size()) {
+      const auto b = static_cast<unsigned char>(t[i]);
+      if (b >= 0x20 && t[i] != stop) {
+        ++width, ++i;
+        continue;
+      }
+      std::size_t k = i + 2;
+      if (b != 0x1B || k >= t.size() || t[i + 1] != '[')
+        break;
+      while (k < t.size() && ((t[k] >= '0' && t[k] <= '9') || t[k] == ';'))
+        ++k;
+      if (k == t.size() || t[k] != 'm')
+        break;
+      i = k + 1;
+    }
+    return i;
+  };
+  const char *const enders[] = {"\r\n", "\x1b[2J", "\x01", "$", "\x1b[1;3", "\x1b", ""};
+  for (const char stop : {'\0', '$'})
+    for (const char *ender : enders)
+      for (int before = 0; before <= 40; ++before)
+        for (const bool coloured : {false, true}) {
+          // Characters of every kind that is shown: letters, DEL, high bytes, a space.
+          std::string t;
+          for (int i = 0; i < before; ++i)
+            t += "ab\x7f\xb0# z"[i % 7];
+          if (coloured)
+            t.insert(std::size_t(before / 2), "\x1b[0;1;33m");
+          const std::size_t plain_end = t.size();
+          t += ender;
+          t += "tail";
+          int width = 0, expected_width = 0;
+          const std::size_t at = ansi_console::plain_span(t, 0, width, stop);
+          const std::size_t expected = by_bytes(t, stop, expected_width);
+          EXPECT_EQ(at, expected) << "stop " << int(stop) << ", ender " << int(ender[0])
+                                  << ", before " << before << (coloured ? ", coloured" : "");
+          EXPECT_EQ(width, expected_width);
+          if (stop == '\0' && std::string_view(ender) == "\r\n") {
+            EXPECT_EQ(at, plain_end); // the reference itself reads the line to its end
+          }
+        }
+}
+
 } // namespace
