@@ -341,6 +341,7 @@ TEST_F(Pager, LinesAtOnceLeaveWhatOneAtATimeLeaves) {
       {"a few lines from mid-screen", lines(10), 12, 30, 25, false, 0, 0},
       {"just over a screenful", lines(26), 1, 1, 23, true, 0, 0},
       {"from the region's last row", lines(40), 23, 1, 23, true, 0, 0},
+      {"a few from the region's last row, the cursor mid-row", lines(5), 23, 30, 23, true, 0, 0},
       {"a full-screen region", lines(60), 25, 1, 25, false, 0, 0},
       {"lines that must go one at a time", mixed, 5, 1, 23, true, 0, 0},
       {"a page of 24 with More", lines(100), 1, 1, 23, true, 24, 3},

@@ -509,6 +509,14 @@ void console_lines(std::string_view lines, int n) {
       screen_model::scroll_up(0, 0, bottom, 79, unseen - moved, screen_attr);
     screen_model::set_cursor(0, r0 + moved);
   }
+  // The seen lines' scrolls are made at once before they are written (the rows they
+  // bring in are blank either way), so that each line feed after them only moves down.
+  // No seen line reaches the row's last column, so none wraps.
+  const int row = screen_model::cursor_row(), scrolls = std::max(0, n - unseen - (bottom - row));
+  if (scrolls > 0) {
+    screen_model::scroll_up(0, 0, bottom, 79, scrolls, screen_attr);
+    screen_model::set_cursor(screen_model::cursor_column(), row - scrolls);
+  }
   while (at < lines.size()) {
     const std::size_t end = lines.find('\r', at);
     ansi_console::write(lines.substr(at, end - at));
