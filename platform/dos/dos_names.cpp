@@ -197,6 +197,8 @@ Resolved resolve(std::string_view dos_name) {
   if (!comps.empty() && exists(whole)) {
     known = comps.size();
     base = whole;
+  } else if (comps.size() == 1) {
+    last_missing = true; // looked at just now: only another case of it may be there
   } else if (comps.size() > 1) {
     std::string parent = base;
     for (std::size_t k = 0; k + 1 < comps.size(); ++k)
