@@ -220,7 +220,11 @@ TEST_P(LineSender, StopDropsWhatWaitsAndEndsTheThread) {
     const auto started = Clock::now();
     sender.stop();
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
-    ended = minus(running, threads_now());
+    // Joined, the thread leaves the process's task list a moment later (the kernel wakes
+    // the joiner before it has taken the task away).
+    const auto gone = Clock::now() + deadline;
+    while ((ended = minus(running, threads_now())).empty() && Clock::now() < gone)
+      std::this_thread::yield();
     EXPECT_EQ(1u, ended.size()) << "the sender's thread did not end";
     EXPECT_TRUE(minus(ended, minus(running, before)).empty()) << "a thread older than it ended";
     EXPECT_TRUE(sender.hand(piece)); // taken and dropped: no thread to write it
