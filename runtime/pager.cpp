@@ -137,14 +137,13 @@ struct WholeLines {
   int end = 0, count = 0;
 };
 
-// The whole lines from `from` in the block, up to most of them and at most max_bytes,
-// that are shown the same whether they go one at a time or at once: each "TEXT\r\n",
+// The whole lines from `from` in the block, up to most of them and at most whole_max
+// bytes, that are shown the same whether they go one at a time or at once: each "TEXT\r\n",
 // TEXT plain (characters and whole colour sequences only: see ansi_console::plain_span),
 // no macro, short of the file line's limit and no wider than the row from where it
 // starts (the first line from the cursor's column, the others from the row's start). An
 // ESC [ ... J or ESC [ u line (which frees the status rows) is not plain.
-WholeLines whole_lines(const unsigned char *block, int from, int got, int most,
-                       std::size_t max_bytes) {
+WholeLines whole_lines(const unsigned char *block, int from, int got, int most) {
   WholeLines run{from, 0};
   const std::string_view text(reinterpret_cast<const char *>(block), std::size_t(got));
   int room = display::line_room(true);
@@ -155,13 +154,25 @@ WholeLines whole_lines(const unsigned char *block, int from, int got, int most,
     // A '$' (a macro's start) ends the plain text, so that the line is not whole.
     const std::size_t at = ansi_console::plain_span(text, start, width, '$');
     if (at + 1 >= text.size() || text[at] != '\r' || text[at + 1] != '\n' ||
-        at + 2 - std::size_t(from) > max_bytes || at - start >= file_line_max || width > room)
+        at + 2 - std::size_t(from) > whole_max || at - start >= file_line_max || width > room)
       break;
     run.end = int(at + 2);
     ++run.count;
     room = later_room;
   }
   return run;
+}
+
+// The run's first lines that fit in max_bytes: it is cut after the last line end within
+// them (each of its lines holds one LF, its last byte).
+WholeLines cut_to(const unsigned char *block, int from, WholeLines run, std::size_t max_bytes) {
+  if (std::size_t(run.end - from) <= max_bytes)
+    return run;
+  const std::string_view lines(reinterpret_cast<const char *>(block + from), max_bytes);
+  const std::size_t last = lines.rfind('\n');
+  if (last == std::string_view::npos)
+    return {from, 0};
+  return {from + int(last) + 1, int(std::count(lines.begin(), lines.begin() + last + 1, '\n'))};
 }
 
 } // namespace
@@ -200,15 +211,14 @@ void display_file(std::string_view name, int mode) {
         const int most = lines_before_more();
         WholeLines run;
         if (most >= 2 && display::lines_whole())
-          run = whole_lines(block, i, got, most, whole_max);
+          run = whole_lines(block, i, got, most);
         if (run.count >= 2) {
           std::size_t room = port::send_room();
           if (room == 0) {
             port::wait_send_room(); // as the line's next send would wait
             room = port::send_room();
           }
-          if (room < std::size_t(run.end - i))
-            run = whole_lines(block, i, got, most, room);
+          run = cut_to(block, i, run, room);
         }
         if (run.count >= 2) {
           display::display_lines(

@@ -86,7 +86,7 @@ struct Matcher {
       for (char &c : s.pattern)
         if (c == '\\')
           c = '/';
-      if (s.pattern.size() >= sizeof s.tail)
+      if (!s.with_dir && !s.wildcards && s.pattern.size() >= sizeof s.tail)
         s.tail = folded_tail(s.pattern);
       patterns.push_back(std::move(s));
     }
