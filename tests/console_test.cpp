@@ -4,12 +4,14 @@
 #include "platform/screen/console_protocol.h"
 #include "tests/spine_board.h"
 #include "tests/support/door_launch.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/terminal.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -239,22 +241,33 @@ TEST_F(Console, ASocketServedByAnotherUserIsNotAttached) {
   unlink(sock.c_str());
 }
 
-// A terminal that cannot address the cursor (dumb, or a type terminfo does not know):
-// the door says so at once on standard error, naming the console to watch it with, and
-// runs on without a local screen; that console shows its screen and takes its keys.
+// A terminal that cannot address the cursor (dumb, a type terminfo does not know, or one
+// it knows without cursor addressing): the door says so at once on standard error, naming
+// the console to watch it with, and runs on without a local screen; that console shows its
+// screen and takes its keys. The known type's terminal is left as it was: it still echoes.
 TEST_F(Console, ATerminalWithoutCursorAddressingRunsTheDoorHeadless) {
   const std::string sock = board.pcb + "/velmoran-1.sock";
-  for (const std::string term : {"dumb", "no-such-terminal"}) {
+  // A printing terminal's entry of our own, compiled into a folder of its own.
+  const std::string terminfo = board.dir + "/terminfo";
+  test_support::write_file(board.dir + "/nocup.src",
+                           "velm-printer|a printing terminal,\n\tcols#80, bel=^G, cr=\\r, "
+                           "cud1=\\n, ind=\\n,\n");
+  ASSERT_EQ(0, std::system(("tic -x -o " + test_support::shell_quoted(terminfo) + " " +
+                            test_support::shell_quoted(board.dir + "/nocup.src"))
+                               .c_str()));
+  for (const std::string term : {"dumb", "no-such-terminal", "velm-printer"}) {
     SCOPED_TRACE(term);
     board.write_all_files(Caller{}, 0, -5);
     test_support::Terminal pane;
     ASSERT_TRUE(pane.start(
         {.command = "cd " + test_support::shell_quoted(board.dir) +
                     " && env -u VELMORAN_LOCAL_KEYS -u VELMORAN_SCREEN_DUMP -u ZELDEBUG"
-                    " -u VELMORAN_CONSOLE_DIR LC_ALL=C.UTF-8 TERM=" +
-                    term + " COMSPEC=" + test_support::shell_quoted(interpreter()) + " " +
-                    door_program() + " VELMORAN.CNF " + test_support::shell_quoted(board.pcb) +
-                    "; echo door-ended-$?; read stay",
+                    " -u VELMORAN_CONSOLE_DIR LC_ALL=C.UTF-8 TERMINFO=" +
+                    test_support::shell_quoted(terminfo) + " TERM=" + term +
+                    " COMSPEC=" + test_support::shell_quoted(interpreter()) + " " + door_program() +
+                    " VELMORAN.CNF " + test_support::shell_quoted(board.pcb) +
+                    "; echo door-ended-$?; stty -a | grep -q -- ' -echo ' && echo echo-was-off ||"
+                    " echo echo-was-on; read stay",
          .columns = 220}));
     const std::string told = "velmoran: the terminal (TERM=" + term +
                              ") cannot address the cursor: running without a local screen; "
@@ -272,8 +285,9 @@ TEST_F(Console, ATerminalWithoutCursorAddressingRunsTheDoorHeadless) {
     ASSERT_TRUE(has(console.wait_for("Select a number (Q=Exit):"), "1 ACME MOTORS"))
         << console.screen();
     console.keys("Q Enter");
-    s = pane.wait_for("door-ended-");
+    s = pane.wait_for("echo-was-");
     EXPECT_TRUE(has(s, "door-ended-0")) << s;
+    EXPECT_TRUE(has(s, "echo-was-on")) << s;
     EXPECT_TRUE(has(console.wait_for("console-ended-0"), "has ended")) << console.screen();
   }
 }

@@ -226,9 +226,10 @@ void init(TerminalUse use) {
   refusal_told = false;
   if (const char *p = std::getenv("VELMORAN_SCREEN_DUMP"); p && *p)
     dump_path = p;
-  // The fault path puts these settings back without the screen library.
+  // The fault path puts these settings back without the screen library. Whether the type
+  // addresses the cursor is open()'s to find: terminfo's entry is loaded only once.
   const terminal::Fit fit =
-      use == TerminalUse::when_usable ? terminal::fit() : terminal::Fit::not_a_terminal;
+      use == TerminalUse::when_usable ? terminal::fit_by_name() : terminal::Fit::not_a_terminal;
   if (fit == terminal::Fit::drawable)
     fault_exit::save_terminal(1);
   if (fit == terminal::Fit::drawable && terminal::open()) {

@@ -275,6 +275,15 @@ void print_last_screen() {
   std::fflush(stdout);
 }
 
+// The signals newterm catches when their handling is the default one (SIGWINCH is ours).
+constexpr int curses_signals[] = {SIGINT, SIGTERM, SIGTSTP};
+
+// Whether the terminfo entry newterm loaded can move the cursor to any cell.
+bool addresses_cursor() {
+  const char *cup = tigetstr("cup");
+  return cup && cup != reinterpret_cast<char *>(-1) && *cup;
+}
+
 void give_back() {
   if (!suspended) {
     curs_set(1); // the shell gets its cursor back whatever the program hid
@@ -287,13 +296,20 @@ void give_back() {
 
 } // namespace
 
-Fit fit() {
+Fit fit_by_name() {
   if (!isatty(0) || !isatty(1))
     return Fit::not_a_terminal;
   const char *term = std::getenv("TERM");
   if (!term || !*term || std::strcmp(term, "dumb") == 0)
     return Fit::no_cursor;
-  return is_open || terminal_type::addresses_cursor(term) ? Fit::drawable : Fit::no_cursor;
+  return Fit::drawable;
+}
+
+Fit fit() {
+  const Fit by_name = fit_by_name();
+  if (by_name != Fit::drawable || is_open)
+    return by_name;
+  return terminal_type::addresses_cursor(std::getenv("TERM")) ? Fit::drawable : Fit::no_cursor;
 }
 
 bool usable() {
@@ -312,12 +328,26 @@ bool open() {
     return true;
   choose_locale();
   catch_size_changes(); // ours, before newterm: ncurses then leaves SIGWINCH alone
+  // The handlers ncurses sets where none were, kept to be put back if the type will not do.
+  struct sigaction before[std::size(curses_signals)];
+  for (std::size_t i = 0; i < std::size(curses_signals); ++i)
+    sigaction(curses_signals[i], nullptr, &before[i]);
   screen = newterm(nullptr, stdout, stdin);
+  if (screen)
+    set_term(screen);
+  if (screen && !addresses_cursor()) {
+    // A type terminfo knows that cannot move the cursor: nothing has been drawn yet, and
+    // the line settings newterm changed and its handlers are put back.
+    reset_shell_mode();
+    delscreen(screen);
+    screen = nullptr;
+    for (std::size_t i = 0; i < std::size(curses_signals); ++i)
+      sigaction(curses_signals[i], &before[i], nullptr);
+  }
   if (!screen) {
     sigaction(SIGWINCH, &saved_winch, nullptr);
     return false;
   }
-  set_term(screen);
   raw();
   noecho();
   nonl();

@@ -11,13 +11,18 @@ namespace terminal {
 // cursor (not unset, "dumb", unknown to terminfo, or a type without "cup").
 enum class Fit { drawable, not_a_terminal, no_cursor };
 Fit fit();
+// The same without loading the terminfo entry: a type it does not know or that cannot
+// address the cursor is found by open() instead, which then refuses it having drawn
+// nothing. For a program that opens the terminal at once (the entry is loaded once).
+Fit fit_by_name();
 // True when fit() is drawable.
 bool usable();
 // For messages: "the terminal (TERM=dumb) cannot address the cursor", TERM's value
 // shown as it is, or "TERM is not set".
 std::string no_cursor_text();
 // Takes the terminal (raw keys, no echo) and adds terminfo's key strings to the key
-// decoder. False when ncurses cannot start on it.
+// decoder. False when ncurses cannot start on it or its type cannot address the cursor;
+// the terminal is then left as it was.
 bool open();
 // Gives the terminal back in its ordinary mode. Safe to call more than once.
 void close();
