@@ -23,9 +23,17 @@ namespace line_sender {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // A blocking write's time to move something before the thread's timer breaks it.
-constexpr itimerspec one_wait{
-    {0, 0}, {endpoint::write_wait_ms / 1000, (endpoint::write_wait_ms % 1000) * 1000000L}};
+constexpr auto one_wait = std::chrono::milliseconds(endpoint::write_wait_ms);
+
+// The timer's setting that fires once after `after` (at least a millisecond).
+itimerspec firing_after(Clock::duration after) {
+  const long long ns = std::max<long long>(
+      1000000, std::chrono::duration_cast<std::chrono::nanoseconds>(after).count());
+  return {{0, 0}, {time_t(ns / 1000000000), long(ns % 1000000000)}};
+}
 
 } // namespace
 
@@ -183,6 +191,12 @@ void Sender::drop_waiting() {
 // Only the holder of the write lock touches the front chunk: hand() only adds at the
 // back, which leaves the front where it is.
 Sender::Step Sender::write_waiting(bool blocking) {
+  // The timer is not armed before each blocking write but once in half a wait: it counts
+  // from the thread's last progress, and a firing that comes sooner (it was armed before
+  // that progress) arms it again for the rest of the wait. Armed again well before it
+  // would fire, it never fires between two writes, where it would break neither.
+  bool armed = false;
+  Clock::time_point progress = Clock::now(), armed_at;
   for (;;) {
     const std::string *front;
     std::size_t done;
@@ -200,15 +214,26 @@ Sender::Step Sender::write_waiting(bool blocking) {
       done = front_done_;
     }
     const std::string_view rest = std::string_view(*front).substr(done);
-    if (blocking && timed_)
-      ::timer_settime(timer_, 0, &one_wait, nullptr);
+    if (blocking && timed_) {
+      const Clock::time_point now = Clock::now();
+      if (!armed || now - armed_at >= one_wait / 2) {
+        const itimerspec when = firing_after(one_wait - (now - progress));
+        ::timer_settime(timer_, 0, &when, nullptr);
+        armed = true;
+        armed_at = now;
+      }
+    }
     const long n = blocking ? ::write(blocking_fd_, rest.data(), rest.size())
                             : line_io::put(fd_, socket_, rest);
     if (n > 0) {
       // A write the line took only part of found its buffer full: the next waits for
       // room rather than trying at once for nothing. A blocking write comes back short
-      // only when broken (the timer, a stop): the next goes on.
+      // only when broken (the timer, a stop): the next goes on, the timer armed again.
       const bool full = !blocking && std::size_t(n) < rest.size();
+      if (blocking) {
+        progress = Clock::now();
+        armed = armed && std::size_t(n) == rest.size();
+      }
       bool room_came; // a waiter for room has it now
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -234,6 +259,11 @@ Sender::Step Sender::write_waiting(bool blocking) {
     }
     if (n < 0 && errno == EINTR && !blocking)
       continue;
+    if (n < 0 && errno == EINTR && blocking) {
+      armed = false;
+      if (timed_ && Clock::now() - progress < one_wait)
+        continue; // fired sooner than a wait after the last progress (or a stop broke it)
+    }
     if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
       return Step::full; // blocking: broken with nothing moved for a wait's time
 
