@@ -87,18 +87,19 @@ struct Matcher {
         if (c == '\\')
           c = '/';
       if (!s.with_dir && !s.wildcards && s.pattern.size() >= sizeof s.tail)
-        s.tail = folded_tail(s.pattern);
+        s.tail = zip_directory::folded_tail(s.pattern);
       patterns.push_back(std::move(s));
     }
   }
 
-  // The last four characters with bit 5 of each cleared: two names the same but for the
-  // case of their letters give the same value, so a stored name whose value differs from
-  // the pattern's cannot match it, and most members are passed over on that one compare.
-  static std::uint32_t folded_tail(std::string_view s) {
-    std::uint32_t v;
-    std::memcpy(&v, s.data() + s.size() - sizeof v, sizeof v);
-    return v & 0xDFDFDFDFu;
+  // What the directory's scan may pass over: with one plain pattern, a name shorter than
+  // it or whose folded tail differs (a stored name the pattern ends cannot differ there),
+  // so that most members are passed over on one compare without being looked at here.
+  zip_directory::NameFilter filter() const {
+    if (patterns.size() != 1 || patterns[0].with_dir || patterns[0].wildcards)
+      return {};
+    const Pattern &p = patterns[0];
+    return {p.pattern.size(), p.pattern.size() >= sizeof p.tail, p.tail};
   }
 
   // The common case, one plain name against each of many members: the stored name must
@@ -107,7 +108,7 @@ struct Matcher {
     const std::string_view name = p.pattern;
     if (stored.size() < name.size())
       return false;
-    if (name.size() >= sizeof p.tail && folded_tail(stored) != p.tail)
+    if (name.size() >= sizeof p.tail && zip_directory::folded_tail(stored) != p.tail)
       return false;
     std::size_t at = stored.size() - name.size();
     if (at > 0 && stored[at - 1] != '/' && stored[at - 1] != '\\')
@@ -370,10 +371,11 @@ int extract(const zip_directory::Archive &a, const Member &m, const Options &o,
 // The members the patterns choose, in the directory's order, found in one pass over it;
 // false when the directory is damaged.
 bool choose_members(zip_directory::Archive &a, const Options &o, std::vector<Member> &chosen) {
-  Matcher matches(o.members);
+  const Matcher matches(o.members);
+  const zip_directory::NameFilter filter = matches.filter();
   std::string_view name;
   zip_directory::Step step;
-  while ((step = zip_directory::next_name(a, name)) == zip_directory::Step::entry) {
+  while ((step = zip_directory::next_name(a, name, filter)) == zip_directory::Step::entry) {
     if (!matches(name))
       continue;
     Member m{std::string(name), {}};

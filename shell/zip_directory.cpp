@@ -6,6 +6,7 @@
 #include "platform/dos/host_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 namespace zip_directory {
@@ -256,7 +257,10 @@ bool needs_decoding_to_check(const char *r) {
 
 } // namespace
 
-Step next_name(Archive &a, std::string_view &name) {
+namespace {
+
+// One step of a scan, inlined into both of its loops.
+inline Step take_next(Archive &a, std::string_view &name) {
   if (a.seen == a.count)
     return Step::end;
   if (!ensure(a, central::fixed))
@@ -280,6 +284,26 @@ Step next_name(Archive &a, std::string_view &name) {
   a.next += length;
   ++a.seen;
   return Step::entry;
+}
+
+} // namespace
+
+Step next_name(Archive &a, std::string_view &name) {
+  return take_next(a, name);
+}
+
+std::uint32_t folded_tail(std::string_view name) {
+  std::uint32_t v;
+  std::memcpy(&v, name.data() + name.size() - sizeof v, sizeof v);
+  return v & 0xDFDFDFDFu;
+}
+
+Step next_name(Archive &a, std::string_view &name, const NameFilter &filter) {
+  Step step;
+  while ((step = take_next(a, name)) == Step::entry)
+    if (name.size() >= filter.min_length && (!filter.by_tail || folded_tail(name) == filter.tail))
+      break;
+  return step;
 }
 
 void entry_of_last(const Archive &a, Entry &e) {

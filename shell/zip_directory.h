@@ -62,6 +62,19 @@ Step next(Archive &a, Entry &e);
 // members decodes only the records it wants, with entry_of_last. The name lasts as an
 // entry's views do.
 Step next_name(Archive &a, std::string_view &name);
+// What a scan for one plain name may pass over without giving it: a name shorter than
+// min_length, or (by_tail) one whose folded_tail is not tail. Every record passed over is
+// checked as next_name checks it.
+struct NameFilter {
+  std::size_t min_length = 0;
+  bool by_tail = false;
+  std::uint32_t tail = 0;
+};
+// The last four characters of a name of four or more with bit 5 of each cleared: two names
+// the same but for the case of their letters give the same value.
+std::uint32_t folded_tail(std::string_view name);
+// next_name's step, repeated until a record's name passes the filter (or the end).
+Step next_name(Archive &a, std::string_view &name, const NameFilter &filter);
 // The whole entry of the record taken last, once next_name gave Step::entry and before
 // the next step.
 void entry_of_last(const Archive &a, Entry &e);
