@@ -363,6 +363,7 @@ TEST_F(Pager, LinesAtOnceLeaveWhatOneAtATimeLeaves) {
     display::set_line_count_for_tests(c.count);
     pcboard_records::set_flag(pcboard_io::pcb_sys.display_flag, c.shown);
     pager::display_file(write_file("F", c.text), 1);
+    local_screen::settle(); // the model and the console's colour are read here directly
     return Shown{line.sent, screen_model::dump(), display::line_count, ansi_console::attribute(),
                  line.pieces.size()};
   };

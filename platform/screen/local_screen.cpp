@@ -56,6 +56,20 @@ std::deque<keys::PcKey> ready;
 std::string refusal;       // why the sysop's terminal is not drawn on, when it is one
 bool refusal_told = false; // the sysop has been told so
 
+// Whole lines console_lines has taken and not yet put into the cells, with the region's last
+// row and the attribute they came under (a change of either puts them in first). The lines
+// before them are in the cells or were passed over unseen.
+struct Waiting {
+  std::string lines; // each ends in CR LF
+  int count = 0;
+  std::uint8_t bottom = 25, attr = 0x0F;
+};
+Waiting waiting;
+// A line with this many lines after it is scrolled away by them, whatever the region.
+constexpr int seen_at_most = 25;
+// Lines kept waiting before all but the last seen_at_most are passed over.
+constexpr int waiting_most = 2 * seen_at_most;
+
 std::uint64_t drawn_generation = ~0ULL;
 int drawn_bells = 0;
 std::int64_t last_draw_ms = -1;        // never drawn
@@ -100,6 +114,7 @@ void reset_state() {
   status_shown = false;
   screen_model::reset(0x07);
   ansi_console::reset();
+  waiting = Waiting{};
   ready.clear();
   drawn_generation = ~0ULL;
   drawn_bells = 0;
@@ -143,6 +158,7 @@ void run_unbind() {
 }
 
 void draw() {
+  settle();
   terminal::draw(); // nothing when no terminal is in use
   if (console_link::attached)
     console_link::show(screen_model::door_screen());
@@ -154,7 +170,7 @@ void draw() {
 }
 
 bool changed() {
-  return screen_model::generation() != drawn_generation ||
+  return waiting.count > 0 || screen_model::generation() != drawn_generation ||
          screen_model::bells_rung() != drawn_bells || terminal::size_change_pending();
 }
 
@@ -212,7 +228,76 @@ void bios_screen_write(std::string_view buffer) {
   }
 }
 
+// Where the last `last` of the n lines of text begin (each line ends in LF).
+std::size_t start_of_last(std::string_view text, int n, int last) {
+  if (last >= n)
+    return 0;
+  std::size_t at = text.size();
+  for (int k = last + 1; k > 0; --k)
+    at = text.rfind('\n', at - 1);
+  return at + 1;
+}
+
+// Lines that later lines scroll away before anyone sees them: only their colours are taken,
+// and the cursor's moves and the region's scrolls made as their line feeds would make them.
+void pass_unseen(std::string_view lines, int n, int bottom, std::uint8_t attr) {
+  const int r0 = screen_model::cursor_row();
+  const int moved = std::min(n, std::max(0, bottom - r0));
+  ansi_console::take_colours(lines);
+  if (n > moved)
+    screen_model::scroll_up(0, 0, bottom, 79, n - moved, attr);
+  screen_model::set_cursor(0, r0 + moved);
+}
+
+// The n lines into the cells from the cursor, in a region whose last row is bottom (0-based).
+// Line j goes on row min(r0 + j, bottom); the line feed after it scrolls the region once the
+// cursor is on its last row. A line is never seen when at least as many scrolls follow it as
+// its row has rows above and including it: those lines come first and are passed over.
+void write_lines(std::string_view lines, int n, int bottom, std::uint8_t attr) {
+  const int r0 = screen_model::cursor_row();
+  const int moves = std::max(0, bottom - r0); // line feeds that move the cursor down
+  auto scrolls_after = [&](int j) { return std::max(0, n - std::max(j, moves)); };
+  int unseen = 0;
+  while (unseen < n && scrolls_after(unseen) >= std::min(r0 + unseen, bottom) + 1)
+    ++unseen;
+  // The lines seen start after the unseen ones' last LF, found back from the end.
+  const std::size_t at_seen = start_of_last(lines, n, n - unseen);
+  if (unseen > 0)
+    pass_unseen(lines.substr(0, at_seen), unseen, bottom, attr);
+  // The seen lines' scrolls are made at once before they are written (the rows they bring
+  // in are blank either way), so that each line feed after them only moves down. No seen
+  // line reaches the row's last column, so none wraps.
+  const int row = screen_model::cursor_row(), scrolls = std::max(0, n - unseen - (bottom - row));
+  if (scrolls > 0) {
+    screen_model::scroll_up(0, 0, bottom, 79, scrolls, attr);
+    screen_model::set_cursor(screen_model::cursor_column(), row - scrolls);
+  }
+  for (std::size_t at = at_seen; at < lines.size();) {
+    const std::size_t end = lines.find('\r', at);
+    ansi_console::write(lines.substr(at, end - at));
+    ansi_console::write("\r");
+    screen_model::set_cursor(0, screen_model::cursor_row() + 1); // the LF
+    at = end + 2;
+  }
+}
+
+// The waiting lines into the cells first when the region or the attribute they came under
+// has changed since.
+void settle_if_changed() {
+  if (waiting.count > 0 && (waiting.bottom != region_bottom || waiting.attr != screen_attr))
+    settle();
+}
+
 } // namespace
+
+void settle() {
+  if (waiting.count == 0)
+    return;
+  const int n = waiting.count;
+  waiting.count = 0;
+  write_lines(waiting.lines, n, waiting.bottom - 1, waiting.attr);
+  waiting.lines.clear();
+}
 
 // ---- Start-up and the terminal ----
 
@@ -265,6 +350,7 @@ void init_model_only() {
 }
 
 void shutdown() {
+  settle();
   if (!started)
     return;
   if (!refusal.empty() && !refusal_told && live)
@@ -289,12 +375,14 @@ void set_binding(Binding b) {
 }
 
 void suspend_terminal() {
+  settle();
   if (terminal::active())
     draw();
   terminal::suspend();
 }
 
 void resume_terminal() {
+  settle();
   terminal::resume(); // repaints every cell
   if (rendering())
     draw();
@@ -425,124 +513,134 @@ bool colour_display() {
 }
 
 int cursor_column() {
+  if (waiting.count > 0)
+    return 1; // the waiting lines' last one ended with CR LF
   return screen_model::cursor_column() + 1;
 }
 int cursor_row() {
+  settle();
   return screen_model::cursor_row() + 1;
 }
 
 void set_cursor(int column, int row) {
+  settle();
   screen_model::set_cursor(column - 1, row - 1);
 }
 
 void blank_screen() {
+  settle();
   screen_model::blank(0, 0, 24, 79, screen_attr);
   set_cursor(1, 1);
 }
 
 void blank_to_line_end() {
+  settle();
   const int r = screen_model::cursor_row();
   screen_model::blank(r, screen_model::cursor_column(), r, 79, screen_attr);
 }
 
 void scroll_region_up() {
+  settle();
   screen_model::scroll_up(0, 0, region_bottom - 1, 79, 1, screen_attr);
 }
 
 void set_region_full() {
+  settle();
   region_bottom = 25;
 }
 
 void set_region_bottom(int row) {
+  settle();
   region_bottom = static_cast<std::uint8_t>(row < 1 ? 1 : row > 25 ? 25 : row);
 }
 
 // ---- Output channels ----
 
 void bios_write(std::string_view text) {
+  settle();
   bios_screen_write(text);
   refresh();
 }
 
 void bios_write_line(std::string_view text) {
+  settle();
   bios_screen_write(text);
   bios_screen_write("\r\n");
   refresh();
 }
 
 void dos_console_write(std::string_view bytes) {
+  settle();
   ansi_console::write(bytes);
   refresh();
 }
 
 void line_end() {
+  settle();
   ansi_console::write("\r");
   bios_screen_write("\n");
   refresh();
 }
 
 bool lines_whole() {
-  const int row = screen_model::cursor_row(); // 0-based
+  settle_if_changed();
+  // After the waiting lines the cursor is where their line feeds leave it.
+  const int row = waiting.count > 0
+                      ? std::min(screen_model::cursor_row() + waiting.count, region_bottom - 1)
+                      : screen_model::cursor_row();
   return ansi_console::idle() && row < region_bottom && !(status_shown && region_bottom > 23);
 }
 
 void console_lines(std::string_view lines, int n) {
-  // Line j goes on row min(r0 + j, bottom); the line feed after it scrolls the region
-  // once the cursor is on its last row. A line is never seen when at least as many
-  // scrolls follow it as its row has rows above and including it: those lines come
-  // first, and only their colours and the cursor's moves are taken.
-  const int bottom = region_bottom - 1, r0 = screen_model::cursor_row();
-  const int moves = std::max(0, bottom - r0); // line feeds that move the cursor down
-  auto scrolls_after = [&](int j) { return std::max(0, n - std::max(j, moves)); };
-  int unseen = 0;
-  while (unseen < n && scrolls_after(unseen) >= std::min(r0 + unseen, bottom) + 1)
-    ++unseen;
-  // The lines seen start after the unseen ones' last LF, found back from the end.
-  std::size_t at = 0;
-  if (unseen > 0) {
-    at = lines.size();
-    for (int k = n - unseen + 1; k > 0; --k)
-      at = lines.rfind('\n', at - 1);
-    ++at;
-    ansi_console::take_colours(lines.substr(0, at));
-    const int moved = std::min(unseen, moves);
-    if (unseen > moved)
-      screen_model::scroll_up(0, 0, bottom, 79, unseen - moved, screen_attr);
-    screen_model::set_cursor(0, r0 + moved);
+  settle_if_changed();
+  if (waiting.count == 0) {
+    waiting.bottom = region_bottom;
+    waiting.attr = screen_attr;
   }
-  // The seen lines' scrolls are made at once before they are written (the rows they
-  // bring in are blank either way), so that each line feed after them only moves down.
-  // No seen line reaches the row's last column, so none wraps.
-  const int row = screen_model::cursor_row(), scrolls = std::max(0, n - unseen - (bottom - row));
-  if (scrolls > 0) {
-    screen_model::scroll_up(0, 0, bottom, 79, scrolls, screen_attr);
-    screen_model::set_cursor(screen_model::cursor_column(), row - scrolls);
+  // Past a few screenfuls, all but the last lines are passed over unseen: first those
+  // waiting, then the first of these.
+  if (waiting.count + n > waiting_most) {
+    const int bottom = waiting.bottom - 1;
+    int pass = waiting.count + n - seen_at_most;
+    if (const int first = std::min(pass, waiting.count); first > 0) {
+      const std::size_t cut = start_of_last(waiting.lines, waiting.count, waiting.count - first);
+      pass_unseen(std::string_view(waiting.lines).substr(0, cut), first, bottom, waiting.attr);
+      waiting.lines.erase(0, cut);
+      waiting.count -= first;
+      pass -= first;
+    }
+    if (pass > 0) {
+      const std::size_t cut = start_of_last(lines, n, n - pass);
+      pass_unseen(lines.substr(0, cut), pass, bottom, waiting.attr);
+      lines.remove_prefix(cut);
+      n -= pass;
+    }
   }
-  while (at < lines.size()) {
-    const std::size_t end = lines.find('\r', at);
-    ansi_console::write(lines.substr(at, end - at));
-    ansi_console::write("\r");
-    bios_screen_write("\n");
-    at = end + 2;
-  }
+  waiting.lines.append(lines);
+  waiting.count += n;
   refresh();
 }
 
 // ---- Looking at the screen ----
 
 std::string screen_text() {
+  settle();
   return screen_model::text();
 }
 std::string row_text(int row) {
+  settle();
   return screen_model::row_text(row - 1);
 }
 std::uint8_t char_at(int column, int row) {
+  settle();
   return screen_model::cell(column - 1, row - 1).ch;
 }
 std::uint8_t attr_at(int column, int row) {
+  settle();
   return screen_model::cell(column - 1, row - 1).attr;
 }
 int bell_count() {
+  settle();
   return screen_model::bells_rung();
 }
 

@@ -151,11 +151,17 @@ void line_end();
 // and whole colour sequences that fit on the row from where the cursor is (no wrap): the screen
 // ends as it would after dos_console_write(TEXT) and line_end() for each, but lines that would
 // scroll off before the end are never put into cells (only their colours are taken). Only when
-// lines_whole() says so.
+// lines_whole() says so. The last lines wait, as text, until the screen is looked at (a draw,
+// the dump, any other write or look through this module): a long display puts only what is
+// seen at such moments into cells, and at most a few screenfuls of text wait.
 void console_lines(std::string_view lines, int count);
 // Whether console_lines may be used now: the ANSI console between sequences and the
 // cursor within the region, where no line of output drifts into the status rows.
 bool lines_whole();
+// Puts the lines console_lines keeps waiting into the cells. Every look at the screen and
+// every write through this module does it first; for code that reads the screen model or
+// the ANSI console's state itself.
+void settle();
 
 // ---- Looking at the screen (tests, dumps) ----
 

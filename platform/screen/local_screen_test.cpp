@@ -169,6 +169,70 @@ TEST(LocalScreen, CallerTextScrollingTheRegionNeverMovesTheStatusRows) {
   EXPECT_EQ(ls::bell_count(), 1);
 }
 
+// Runs of whole lines given at once (where lines_whole() allows) leave the screen as the
+// same lines written one at a time, however the runs are cut, whatever is looked at or changed
+// between them (a row read, the cursor asked for, a status-row write under another attribute, a new
+// region, text of another kind), and the runs' lines past a few screenfuls are never all kept.
+TEST(LocalScreen, LinesAtOnceLeaveWhatOneAtATimeLeavesWhateverComesBetween) {
+  auto run = [](int from, int n) {
+    static const char *const colours[] = {"1;33", "0;36", "5", "1;37;44", "33", "", "7"};
+    std::string t;
+    for (int i = from; i < from + n; ++i)
+      t += "\x1b[" + std::string(colours[i % 7]) + "mrun line " + std::to_string(i) + "\r\n";
+    return t;
+  };
+  // Between runs: what is done there, through the module, the same on both sides.
+  using Between = void (*)();
+  const Between betweens[] = {
+      [] {},
+      [] { (void)ls::row_text(3); },
+      [] { (void)ls::cursor_row(); },
+      [] {
+        const int c = ls::cursor_column(), r = ls::cursor_row();
+        ls::screen_attr = 0x70;
+        ls::set_cursor(1, 25);
+        ls::bios_write("status");
+        ls::screen_attr = 0x0F;
+        ls::set_cursor(c, r);
+      },
+      [] { ls::set_region_bottom(ls::region_bottom == 23 ? 25 : 23); },
+      [] { ls::dos_console_write("\x1b[1;32mtext "); },
+      [] { ls::screen_attr = 0x1E; },
+  };
+  const int sizes[] = {3, 60, 1, 24, 26, 2, 49, 51, 5, 200, 7};
+  auto show = [&](bool at_once, std::size_t between) {
+    ls::init_model_only();
+    ls::set_region_bottom(23);
+    ls::set_cursor(1, 12);
+    int from = 0, k = 0;
+    std::string looks;
+    for (const int n : sizes) {
+      const std::string lines = run(from, n);
+      if (at_once && ls::lines_whole()) {
+        ls::console_lines(lines, n);
+      } else {
+        for (std::size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1) {
+          ls::dos_console_write(lines.substr(at, lines.find('\r', at) - at));
+          ls::line_end();
+        }
+      }
+      from += n;
+      if (++k % 2 == 0)
+        betweens[between]();
+      if (k % 3 == 0) // the other runs' lines may still wait when the next come
+        looks += std::to_string(ls::cursor_column()) + ":" + ls::row_text(11) + ":" +
+                 std::to_string(ls::attr_at(80, 22)) + "," + std::to_string(ls::attr_at(80, 23)) +
+                 "\n";
+    }
+    looks += ls::screen_text() + std::to_string(ls::cursor_row()) + "\n";
+    for (int r = 1; r <= 25; ++r) // the text's colour, and the blank's of the rows scrolled in
+      looks += std::to_string(ls::attr_at(1, r)) + "," + std::to_string(ls::attr_at(80, r)) + " ";
+    return looks;
+  };
+  for (std::size_t b = 0; b < std::size(betweens); ++b)
+    EXPECT_EQ(show(true, b), show(false, b)) << "between runs: case " << b;
+}
+
 TEST(LocalScreen, ExtendedKeyReadsAsZeroThenItsScanCode) {
   ls::init_model_only();
   ls::push_extended_key(keys::scan::f5);
