@@ -378,11 +378,11 @@ TEST_F(Pager, LinesAtOnceLeaveWhatOneAtATimeLeaves) {
                                          .first -
                                      whole.sent.begin();
     EXPECT_LT(whole.writes * 2, one.writes) << c.what << ": the lines did not go at once";
-    // The direct driver's queue, empty at each look, hands them on the same way.
     // Room for a few lines at a time: each run is cut after the last line that fits.
     const Shown some = show(c, 700);
     EXPECT_TRUE(some == one) << c.what << " (room for a few lines)";
     EXPECT_LT(some.writes, one.writes) << c.what << ": no lines went at once in the room";
+    // The direct driver's queue, empty at each look, hands them on the same way.
     const Shown queued = show(c, std::size_t(-1), true);
     EXPECT_TRUE(queued == one) << c.what << " (direct driver)";
     EXPECT_LT(queued.writes * 2, one.writes) << c.what << " (direct driver)";

@@ -85,7 +85,7 @@ private:
   // stop() breaks it at once (signals::thread_wake_signal). -1: the descriptor as it is.
   int blocking_fd_ = -1;
   std::atomic<bool> ran_{false}; // the thread has left its loop
-  timer_t timer_{};              // the thread's, armed before each blocking write
+  timer_t timer_{};              // the thread's, armed once in half a wait while it writes
   bool timed_ = false;
   int wake_[2] = {-1, -1}; // breaks the thread's wait for room when stopping
   std::mutex mutex_;       // the chunks, the counts and the flags
